@@ -1,6 +1,7 @@
 #pragma once
 // Pages of a document.
 
+#include <QObject>
 #include <QPointF>
 #include <functional>
 #include <memory>
@@ -41,6 +42,11 @@ public:
     PagedLayout(const PagedLayout&) = delete;
     PagedLayout& operator=(const PagedLayout&) = delete;
 
+    // The scale the layout of `document` on pages of `page` gives its
+    // paragraphs (ParagraphScale.h): a copy scaled so before (on another
+    // thread, say) is laid out the sooner.
+    static double ParagraphScale(const QTextDocument& document, const PageSetup& page);
+
     bool Stopped() const { return stopped_; }
     // Twips to one unit of the layout (1 but for very long documents).
     int Unit() const { return unit_; }
@@ -75,6 +81,7 @@ private:
 
     std::unique_ptr<QTextDocument> copy_;
     std::unique_ptr<ZoomDevice> device_;
+    std::unique_ptr<QObject> timerStop_; // the copy's layout lays out only when asked
     int unit_ = 1;
     int firstNumber_ = 1;
     bool stopped_ = false;

@@ -22,6 +22,8 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string_view>
 
 #include "base/SafeFile.h"
 #include "base/TaskControl.h"
@@ -40,7 +42,30 @@ constexpr int kPageGap = 8;
 // The desk the paper lies on.
 const QColor kDeskColour(0x9a, 0xa0, 0xa6);
 
+// The size and the time of change of a file ("" when it cannot be read).
+std::string FileStamp(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
+}
+
 } // namespace
+
+// A change the view makes to its document for itself (the zoom's indents,
+// the text flow, the page's margins): not an edit of the document.
+class OwnChange {
+public:
+    explicit OwnChange(ResultsDocumentView& view) : view_(view) { ++view_.ownChanges_; }
+    ~OwnChange() { --view_.ownChanges_; }
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+private:
+    ResultsDocumentView& view_;
+};
 
 // The text layout lays a shown document out in the background in steps that
 // double up to 200,000 characters: a second or two each on a long results
@@ -145,10 +170,15 @@ void ResultsDocumentView::PrepareDocument(QTextDocument& document) {
     document.setUseDesignMetrics(true);
     document.documentLayout()->setPaintDevice(zoomDevice_.get());
     // A picture made to float, read, pasted or brought back by an undo.
-    connect(&document, &QTextDocument::contentsChanged, this,
-            [this, &document] { ApplyTextFlow(document, wordWrapMode()); });
+    connect(&document, &QTextDocument::contentsChanged, this, [this, &document] {
+        const OwnChange own(*this);
+        ApplyTextFlow(document, wordWrapMode());
+    });
     // Any change to the text or its formats lays the pages out anew.
-    connect(&document, &QTextDocument::contentsChange, this, [this](int, int, int) { DropPrintLayout(); });
+    connect(&document, &QTextDocument::contentsChange, this, [this](int, int, int) {
+        DropPrintLayout();
+        if (ownChanges_ == 0) ++edits_;
+    });
 }
 
 void ResultsDocumentView::DropPrintLayout() {
@@ -157,6 +187,7 @@ void ResultsDocumentView::DropPrintLayout() {
 }
 
 void ResultsDocumentView::SetPage(const PageSetup& page) {
+    const OwnChange own(*this);
     page_ = page;
     DropPrintLayout();
     ApplyMargins(*document(), page_);
@@ -164,11 +195,13 @@ void ResultsDocumentView::SetPage(const PageSetup& page) {
 }
 
 void ResultsDocumentView::SetViewMode(int mode) {
+    const OwnChange own(*this);
     viewMode_ = mode == 0 ? 0 : 1;
     ApplyLayout();
 }
 
 void ResultsDocumentView::SetZoom(int percent) {
+    const OwnChange own(*this);
     zoom_ = std::clamp(percent, 10, 400);
     ApplyLayout();
 }
@@ -205,6 +238,7 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     // Each of the settings below lays the whole document out anew when it
     // is made: only those that change are made (a large results document
     // took a good part of a second a time).
+    const OwnChange own(*this);
     const int dpi = std::max(1, 96 * zoom_ / 100);
     const bool rescaled = zoomDevice_->Dpi() != dpi;
     zoomDevice_->SetDpi(dpi);
@@ -325,9 +359,20 @@ bool ResultsDocumentView::ReadRtfFile(const std::string& path, const Preparation
                                       ReadDocument& read, std::string& error, const StopControl* stop) {
     read = {};
     error.clear();
-    auto stopped = [stop] { return stop != nullptr && stop->StopRequested(); };
+    const std::string stamp = FileStamp(path);
     std::string rtf;
     if (!ReadWholeFile(path, rtf, &error)) return false;
+    if (!ReadRtfText(rtf, preparation, owner, read, error, stop)) return false;
+    read.Path = path;
+    read.Stamp = stamp;
+    return true;
+}
+
+bool ResultsDocumentView::ReadRtfText(std::string_view rtf, const Preparation& preparation, QThread* owner,
+                                      ReadDocument& read, std::string& error, const StopControl* stop) {
+    read = {};
+    error.clear();
+    auto stopped = [stop] { return stop != nullptr && stop->StopRequested(); };
     if (stopped()) return false;
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(preparation.BaseFont);
@@ -347,8 +392,16 @@ bool ResultsDocumentView::ReadRtfFile(const std::string& path, const Preparation
     return true;
 }
 
+std::string ResultsDocumentView::UnchangedSource() const {
+    if (sourcePath_.empty() || edits_ != sourceEdits_ || sourceStamp_.empty() ||
+        FileStamp(sourcePath_) != sourceStamp_)
+        return {};
+    return sourcePath_;
+}
+
 void ResultsDocumentView::AdoptDocument(ReadDocument read) {
     if (!read.Document) return;
+    const OwnChange own(*this);
     QTextDocument* old = document();
     const bool oldIsOurs = old->parent() == this;
     const QTextOption option = old->defaultTextOption();
@@ -372,6 +425,9 @@ void ResultsDocumentView::AdoptDocument(ReadDocument read) {
     ApplyTextFlow(*adopted, wordWrapMode());
     adopted->clearUndoRedoStacks();
     adopted->setModified(false);
+    sourcePath_ = read.Path;
+    sourceStamp_ = read.Stamp;
+    sourceEdits_ = edits_;
     moveCursor(QTextCursor::Start);
     // The caret's line was scrolled into a view not yet laid out: the page
     // opens at its top edge, above the top margin.
@@ -395,7 +451,10 @@ bool ResultsDocumentView::InsertFile(const std::string& path, bool asRtf, std::s
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cursor.insertText(text);
     }
-    ScaleParagraphs(*document(), zoom_ / 100.0);
+    {
+        const OwnChange own(*this);
+        ScaleParagraphs(*document(), zoom_ / 100.0);
+    }
     setTextCursor(cursor);
     return true;
 }
@@ -413,6 +472,7 @@ QMimeData* ResultsDocumentView::createMimeDataFromSelection() const {
 
 void ResultsDocumentView::insertFromMimeData(const QMimeData* source) {
     QTextEdit::insertFromMimeData(source);
+    const OwnChange own(*this);
     ScaleParagraphs(*document(), zoom_ / 100.0);
 }
 

@@ -50,6 +50,8 @@ public:
         std::unique_ptr<QTextDocument> Document;
         PageSetup Page;     // the page set-up the file carried
         double Scale = 0.0; // the zoom its paragraphs were scaled to
+        std::string Path;   // the file read (empty: a text)
+        std::string Stamp;  // its size and time of change when it was read
     };
     // What the view sets on a document it shows, set by the reading thread:
     // the font a document starts from, the page's margins, the zoom. (Each
@@ -62,7 +64,14 @@ public:
     Preparation DocumentPreparation() const;
     static bool ReadRtfFile(const std::string& path, const Preparation& preparation, QThread* owner,
                             ReadDocument& read, std::string& error, const StopControl* stop = nullptr);
+    // The same from an RTF text (any thread).
+    static bool ReadRtfText(std::string_view rtf, const Preparation& preparation, QThread* owner,
+                            ReadDocument& read, std::string& error, const StopControl* stop = nullptr);
     void AdoptDocument(ReadDocument read);
+    // The file the document was read from while it still holds what was
+    // read (the view's own changes, its zoom and its page, do not count) and
+    // the file is as it was then; empty otherwise.
+    std::string UnchangedSource() const;
     // Inserts an RTF file or a plain text file at the caret.
     bool InsertFile(const std::string& path, bool asRtf, std::string& error);
     // Writes the document with its page set-up as RTF.
@@ -148,6 +157,13 @@ private:
     mutable std::shared_ptr<const PagedLayout> pages_;
     quint64 printRevision_ = 0;
     void DropPrintLayout();
+    // Edits of the document, and where and when it was read.
+    quint64 edits_ = 0;
+    int ownChanges_ = 0; // the view's own changes under way (not edits)
+    std::string sourcePath_;
+    std::string sourceStamp_;
+    quint64 sourceEdits_ = 0;
+    friend class OwnChange;
     // Lays the shown document out in short steps in place of the text
     // layout's own, which grow to seconds on a long document.
     class LayoutPacer* pacer_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -40,6 +41,7 @@
 #include "base/TextHelpers.h"
 #include "document/Bookmarks.h"
 #include "document/ParagraphFrames.h"
+#include "document/ParagraphScale.h"
 #include "document/PlainText.h"
 #include "document/QtText.h"
 #include "forms/AboutBox.h"
@@ -118,11 +120,17 @@ public:
     SteppedProgress(const SteppedProgress&) = delete;
     SteppedProgress& operator=(const SteppedProgress&) = delete;
 
+    // The progress window now, before a step that takes a while.
+    void ShowNow() {
+        showNow_ = true;
+        Report(0, 1);
+        QCoreApplication::processEvents();
+    }
     // The job has done `done` of `total`; false once Stop was pressed.
     bool Report(qint64 done, qint64 total) {
         const qint64 now = clock_.elapsed();
         // A quick job shows no progress window.
-        if (progress_.isNull() && now > kShowAfter) {
+        if (progress_.isNull() && (now > kShowAfter || showNow_)) {
             progress_ = new QProgressDialog(label_, QStringLiteral("Stop"), 0, 1000, owner_);
             progress_->setObjectName(QStringLiteral("TaskProgress")); // as a job's progress window
             progress_->setWindowTitle(QStringLiteral("Results"));
@@ -149,10 +157,15 @@ private:
 
     QWidget* owner_;
     QString label_;
+    bool showNow_ = false;
     QElapsedTimer clock_;
     qint64 lastEvents_ = 0;
     QPointer<QProgressDialog> progress_;
 };
+
+// Characters of a document whose RTF text is made at once (in a fraction of
+// a second).
+constexpr int kQuickText = 1'000'000;
 
 } // namespace
 
@@ -1197,9 +1210,57 @@ void ResultsForm::WithPrintLayout(std::function<void()> then) {
     std::shared_ptr<const PagedLayout> layout;
     {
         SteppedProgress progress(this, QStringLiteral("Laying out the pages"));
-        std::unique_ptr<QTextDocument> copy(TXTextControl1->document()->clone());
+        // The pages are laid out on a copy of the document, which is read
+        // on a worker (a copy made here took half a minute of a long
+        // document): from the file it was read from while it is unchanged,
+        // else from its RTF text.
+        struct Copying {
+            std::string path;
+            std::string rtf;
+            ResultsDocumentView::ReadDocument read;
+            std::string error;
+            bool ok = false;
+            StopControl stop;
+        } copying;
+        copying.path = TXTextControl1->UnchangedSource();
+        if (copying.path.empty()) {
+            // The text is made here, at once: a long one takes a while, shown.
+            if (TXTextControl1->document()->characterCount() > kQuickText) progress.ShowNow();
+            copying.rtf = TXTextControl1->RtfText();
+        }
+        const ResultsDocumentView::Preparation preparation = TXTextControl1->DocumentPreparation();
+        const QTextOption::WrapMode wrap = TXTextControl1->wordWrapMode();
+        QThread* window = thread();
+        const PageSetup page = TXTextControl1->Page();
+        std::unique_ptr<QThread> worker(QThread::create([&copying, preparation, wrap, window, page] {
+            QTextDocument* read = nullptr;
+            QThread* here = QThread::currentThread();
+            copying.ok = copying.path.empty()
+                             ? ResultsDocumentView::ReadRtfText(copying.rtf, preparation, here, copying.read,
+                                                                copying.error, &copying.stop)
+                             : ResultsDocumentView::ReadRtfFile(copying.path, preparation, here, copying.read,
+                                                                copying.error, &copying.stop);
+            if (copying.ok) read = copying.read.Document.get();
+            if (read != nullptr) {
+                ApplyTextFlow(*read, wrap);
+                // The paragraphs at the layout's scale (a second of a long
+                // document, spared the window).
+                ScaleParagraphs(*read, PagedLayout::ParagraphScale(*read, page));
+                read->moveToThread(window);
+            }
+        }));
+        worker->start();
+        // The window's events go on while the worker reads; Stop ends the
+        // wait once the reading has seen it.
+        while (!worker->wait(QDeadlineTimer(20)))
+            if (!progress.Report(0, 1)) copying.stop.RequestStop();
+        if (!copying.ok || copying.stop.StopRequested() || !progress.Report(0, 1)) {
+            if (!copying.ok && !copying.error.empty() && !copying.stop.StopRequested())
+                ShowMessage(copying.error, "Results", kStyleError);
+            return;
+        }
         layout =
-            std::make_shared<PagedLayout>(std::move(copy), TXTextControl1->Page(),
+            std::make_shared<PagedLayout>(std::move(copying.read.Document), TXTextControl1->Page(),
                                           [&](int done, int total) { return progress.Report(done, total); });
     }
     if (layout->Stopped()) return;
