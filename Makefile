@@ -38,10 +38,13 @@ deps:
 # main build leaves them out (MAIN_CORE_TESTS=ON builds and runs them there too).
 MAIN_CORE_TESTS ?= OFF
 
+# Each build folder is configured when it is new or its arguments or package
+# list changed (scripts/configure.sh); after that Ninja configures again by
+# itself when a CMake file changes, so a build with nothing to do is quick.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=$(WERROR) \
+	@scripts/configure.sh $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=$(WERROR) \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" \
-		-DORVALIS_CORE_TESTS=$(MAIN_CORE_TESTS) >/dev/null
+		-DORVALIS_CORE_TESTS=$(MAIN_CORE_TESTS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -76,10 +79,10 @@ NO_ASLR := $(shell setarch "$$(uname -m)" -R true 2>/dev/null && echo setarch "$
 # build takes far less time.
 SANITIZE_OPT ?= -O1 -gline-tables-only -DNDEBUG
 test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@scripts/configure.sh $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
-		-DORVALIS_SANITIZE=ON -DORVALIS_TEST_PROGRAMS_WHOLE=ON -DORVALIS_WERROR=$(WERROR) >/dev/null
+		-DORVALIS_SANITIZE=ON -DORVALIS_TEST_PROGRAMS_WHOLE=ON -DORVALIS_WERROR=$(WERROR)
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(NO_ASLR) ctest -L core --output-on-failure -j $(JOBS)
@@ -109,10 +112,10 @@ TSAN_TIMEOUT ?= 1800
 # standard header among them) fails here. The test programs keep their
 # precompiled headers.
 build-tsan: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@scripts/configure.sh $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_OPT)" \
 		-DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
-		-DORVALIS_TSAN=ON -DORVALIS_UNITY_BUILD=OFF -DORVALIS_WERROR=OFF >/dev/null
+		-DORVALIS_TSAN=ON -DORVALIS_UNITY_BUILD=OFF -DORVALIS_WERROR=OFF
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target thread_tests
 
 test-tsan: build-tsan

@@ -561,7 +561,9 @@ function(orvalis_test_folder name)
     if(T_ONE_PROCESS)
       math(EXPR _cost "${_cost} + 100")
     endif()
-    set_tests_properties(${name} PROPERTIES ${_properties} COST ${_cost})
+    # A whole program holds many cases, a few of them minutes long under the
+    # sanitizers on a busy machine: only a hang stops it.
+    set_tests_properties(${name} PROPERTIES ${_properties} COST ${_cost} TIMEOUT 2400)
     if(_threads)
       set_property(TEST ${name} APPEND PROPERTY LABELS threads)
       if(T_TSAN_SKIP)

@@ -3,15 +3,24 @@
 # Runs apt-get update only when something has to be installed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-missing=()
+# The package names, without comments and blanks.
+wanted=()
 while read -r pkg; do
   pkg=${pkg%%#*}
-  pkg=$(echo "$pkg" | tr -d '[:space:]')
-  [ -z "$pkg" ] && continue
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
-  fi
+  pkg=${pkg//[[:space:]]/}
+  [ -n "$pkg" ] && wanted+=("$pkg")
 done < "$here/deps.txt"
+# One query for all of them (a query a package costs seconds on a busy
+# machine): the installed ones, as the list names them. A name with an
+# architecture (foo:i386) is printed with it, others without.
+declare -A installed=()
+while read -r withArch name status; do
+  [ "$status" = "install ok installed" ] && installed[$withArch]=1 && installed[$name]=1
+done < <(dpkg-query -W -f='${Package}:${Architecture} ${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
+missing=()
+for pkg in "${wanted[@]}"; do
+  [ -n "${installed[$pkg]:-}" ] || missing+=("$pkg")
+done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -2,18 +2,26 @@
 // timing script importexport.sh.
 //
 //   bench_importexport export-csv|export-xlsx STUDY.cod STUDY.dat OUTFILE
-//   bench_importexport import-csv|import-xlsx INFILE NEW.cod NEW.dat
+//   bench_importexport import-csv|import-xlsx|import-db INFILE NEW.cod NEW.dat [STOP_AFTER_MS]
+//
+// With STOP_AFTER_MS the import is asked to stop after that many
+// milliseconds; the time from then to its end is printed after its message.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "base/Paths.h"
+#include "utilities/importexport/DatabaseFile.h"
 #include "utilities/importexport/DelimitedText.h"
 #include "utilities/importexport/Spreadsheet.h"
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s export-csv|export-xlsx|import-csv|import-xlsx A B C\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s export-csv|export-xlsx|import-csv|import-xlsx|import-db A B C [MS]\n",
+                     argv[0]);
         return 2;
     }
     const std::string job = argv[1];
@@ -33,8 +41,25 @@ int main(int argc, char** argv) {
         request.External = argv[2];
         request.Codebook = argv[3];
         request.Data = argv[4];
-        outcome = job == "import-csv" ? ImportDelimited(',', request, settings, control)
-                                      : ImportSpreadsheet(request, settings, control);
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point asked{};
+        std::thread stopper;
+        if (argc == 6)
+            stopper = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[5])));
+                asked = Clock::now();
+                control.RequestStop();
+            });
+        outcome = job == "import-csv"  ? ImportDelimited(',', request, settings, control)
+                  : job == "import-db" ? ImportDatabase(request, settings, control)
+                                       : ImportSpreadsheet(request, settings, control);
+        const Clock::time_point ended = Clock::now();
+        if (stopper.joinable()) {
+            stopper.join();
+            if (control.StopRequested() && asked <= ended)
+                std::printf("stop heard after %.3f s\n",
+                            std::chrono::duration<double>(ended - asked).count());
+        }
     }
     std::printf("%s\n", outcome.Message.c_str());
     return outcome.ErrorFlag == 0 ? 0 : 1;

@@ -421,7 +421,9 @@ TEST_F(DataRecordsTest, ALockReleasedInTimeIsWaitedOut) {
     const std::string path = dir.Write("Study.dat", JoinRecords(records, true));
     Fd mine(path, O_RDWR);
     Fd other(path, O_RDWR);
-    DataBlocks().LockWaitMilliseconds = 5000;
+    // Long enough for the releasing thread to be given a processor however
+    // busy the machine; the write ends as soon as the lock is let go.
+    DataBlocks().LockWaitMilliseconds = 60000;
 
     ASSERT_TRUE(TakeLock(other.get(), F_WRLCK));
     // The other program lets go once the write has found the file locked and waits.

@@ -53,6 +53,9 @@ struct ConverterRequest {
     bool AppendData = false;
     std::string CardsPerCase; // the "Cards Per Case?" text
     std::string Table;        // the sheet or table chosen in the dialog
+    // A work file a workbook or database was converted to, its data file
+    // already measured against the budget of the file it was made from.
+    bool Measured = false;
 };
 
 // What a conversion hands back for the dialog to show.

@@ -3,9 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
@@ -303,29 +308,41 @@ std::vector<std::string> DatabaseTableNames(const std::string& path) {
     return names;
 }
 
-ConverterOutcome ImportDatabase(const ConverterRequest& request, const ConverterSettings& settings,
-                                TaskControl& control) {
-    const std::string failed = "Import failed!";
-    const std::string path = CompleteName(request.External, settings.ProjectPath);
-    if (!PathExists(path)) return Failed("Import", failed);
-    const std::vector<std::string> tables = DatabaseTableNames(path);
-    if (tables.empty()) return Failed("Import", failed);
-    std::string table;
-    if (tables.size() == 1 && request.Table.empty()) {
-        table = tables[0];
-    } else {
-        for (const std::string& t : tables)
-            if (Utf8ToCp1252(t) == request.Table) table = t;
-        if (table.empty()) {
-            ConverterOutcome o;
-            o.Title = "Import";
-            for (const std::string& t : tables)
-                o.TableChoices.push_back(Utf8ToCp1252(t));
-            return o;
-        }
+namespace {
+
+// A plain file the reader writes: the import made it empty and removes it,
+// and a reader left to end on its own then writes to no name (or, not yet
+// open, finds none: it is never made again).
+class WorkFile {
+public:
+    explicit WorkFile(const std::string& path) : file_(std::fopen(path.c_str(), "r+b")) {
+        if (file_) std::setvbuf(file_, nullptr, _IOFBF, size_t{1} << 20);
     }
-    Database db;
-    if (!db.OpenForeign(path, &control)) return Failed("Import", failed);
+    ~WorkFile() {
+        if (file_) std::fclose(file_);
+    }
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    bool IsOpen() const { return file_ != nullptr; }
+    bool Write(const std::string& bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    }
+    bool Close() {
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return ok;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+// Writes the rows of `table` to `work` (the field names first), held to the
+// budget of the file at `path`; `notes` say what became of values that do
+// not come back as they stand. An outcome without a message: done.
+ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std::string& path,
+                               const std::string& work, std::string& notes, const StopControl& control) {
+    const std::string failed = "Import failed!";
     // The columns the database computes as it reads them: a value too long
     // for the engine's bound can come back from them without a value.
     std::vector<std::string> computed;
@@ -355,14 +372,8 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     ImportedLayout layout;
     layout.SetColumns(static_cast<size_t>(columns));
 
-    const std::string work = MakeWorkFile(settings.ProjectPath, ".import-");
-    if (work.empty()) return Failed("Import", failed);
-    struct RemoveWork {
-        std::string path;
-        ~RemoveWork() { std::remove(path.c_str()); }
-    } removeWork{work};
-    SafeFileWriter out;
-    if (!out.Open(work, Durability::RenameOnly)) return Failed("Import", failed);
+    WorkFile out(work);
+    if (!out.IsOpen()) return Failed("Import", failed);
     auto clean = [](std::string text) {
         text = Utf8ToCp1252(text);
         BlankControlCharacters(text);
@@ -380,7 +391,6 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     if (!out.Write(line)) return Failed("Import", failed);
     // What became of a value that does not come back as it stands in the
     // table, by row and field.
-    std::string notes;
     int64_t noted = 0;
     constexpr int64_t kMaxNotes = 1000;
     int64_t rows = 0;
@@ -390,8 +400,6 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
                  " - " + what + std::string(CRLF) + std::string(CRLF);
     };
     int rc;
-    uint64_t written = 0, nextCheck = 0;
-    constexpr uint64_t kStopCheckBytes = uint64_t{8} << 20;
     while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
         ++rows;
         line.clear();
@@ -441,13 +449,10 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
                           failed + std::string(CRLF) +
                               ImportBudgetRefusal("The table's rows read so far make", layout.Columns(),
                                                   layout.Records(), layout.DataBytes(), sourceBytes));
+        // Stop is heard after every row (a row may take long to compute).
+        if (control.StopRequested())
+            return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
         if (!out.Write(line)) return Failed("Import", failed);
-        written += line.size();
-        if (rows % kProgressEvery == 0 || written >= nextCheck) {
-            nextCheck = written + kStopCheckBytes;
-            if (control.StopRequested())
-                return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
-        }
     }
     if (rc == SQLITE_TOOBIG)
         return Failed("Import", failed + std::string(CRLF) + "A value in row" +
@@ -455,18 +460,151 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
                                     IntegerText(kMaxTextField) + " characters a field can hold.");
     if (rc == SQLITE_INTERRUPT || control.StopRequested())
         return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
-    if (rc != SQLITE_DONE || !out.Commit()) return Failed("Import", failed);
-    db.Close();
+    if (rc != SQLITE_DONE || !out.Close()) return Failed("Import", failed);
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
                  std::string(CRLF);
+    return ConverterOutcome{};
+}
+
+// A database import's reading of its table, on a thread of its own: a row
+// the database computes may take SQLite minutes in one step that nothing
+// interrupts, and the import must still answer Stop. The thread owns this
+// (with the import, while it waits); an import stopped while a row is being
+// computed leaves the thread to end on its own, writing nothing more.
+struct TableRead {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    StopControl stop;
+    sqlite3* db = nullptr; // while the reader has it open, for an interrupt
+    // Empty Message and TableChoices: the work file is complete, `notes`
+    // say what became of its values.
+    ConverterOutcome outcome;
+    std::string notes;
+};
+
+// Reads `requestedTable` of the database at `path` (or its only table) into
+// the tab-delimited file `work`, with its field names first.
+void ReadTable(TableRead& state, const std::string& path, const std::string& requestedTable,
+               const std::string& work) {
+    const std::string failed = "Import failed!";
+    const StopControl& control = state.stop;
+    const auto stopped = [&] {
+        return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
+    };
+    std::vector<std::string> tables;
+    {
+        Database names;
+        if (!names.OpenForeign(path, &control)) {
+            state.outcome = control.StopRequested() ? stopped() : Failed("Import", failed);
+            return;
+        }
+        Statement stmt(names.Handle(),
+                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                       "ESCAPE '\\' ORDER BY rowid");
+        if (stmt.Ok())
+            while (sqlite3_step(stmt.Get()) == SQLITE_ROW)
+                tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.Get(), 0)));
+    }
+    if (control.StopRequested()) {
+        state.outcome = stopped();
+        return;
+    }
+    if (tables.empty()) {
+        state.outcome = Failed("Import", failed);
+        return;
+    }
+    std::string table;
+    if (tables.size() == 1 && requestedTable.empty()) {
+        table = tables[0];
+    } else {
+        for (const std::string& t : tables)
+            if (Utf8ToCp1252(t) == requestedTable) table = t;
+        if (table.empty()) {
+            ConverterOutcome o;
+            o.Title = "Import";
+            for (const std::string& t : tables)
+                o.TableChoices.push_back(Utf8ToCp1252(t));
+            state.outcome = std::move(o);
+            return;
+        }
+    }
+    Database db;
+    if (!db.OpenForeign(path, &control)) {
+        state.outcome = control.StopRequested() ? stopped() : Failed("Import", failed);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.db = db.Handle();
+    }
+    struct Forget {
+        TableRead& state;
+        ~Forget() {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.db = nullptr;
+        }
+    } forget{state};
+    state.outcome = ReadTableRows(db, table, path, work, state.notes, control);
+}
+
+} // namespace
+
+ConverterOutcome ImportDatabase(const ConverterRequest& request, const ConverterSettings& settings,
+                                TaskControl& control) {
+    const std::string failed = "Import failed!";
+    const std::string path = CompleteName(request.External, settings.ProjectPath);
+    if (!PathExists(path)) return Failed("Import", failed);
+    const std::string work = MakeWorkFile(settings.ProjectPath, ".import-");
+    if (work.empty()) return Failed("Import", failed);
+    struct RemoveWork {
+        std::string path;
+        ~RemoveWork() { std::remove(path.c_str()); }
+    } removeWork{work};
+
+    auto state = std::make_shared<TableRead>();
+    std::thread reader([state, path, table = request.Table, work] {
+        ReadTable(*state, path, table, work);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->done = true;
+        state->finished.notify_all();
+    });
+    // The import waits for the reader, hearing Stop as it waits: SQLite is
+    // interrupted, and a reader that does not end within a moment (a row
+    // the database computes in one long step) is left to end on its own.
+    {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point givenUp{};
+        std::unique_lock<std::mutex> lock(state->mutex);
+        while (!state->done) {
+            state->finished.wait_for(lock, std::chrono::milliseconds(50));
+            if (state->done) break;
+            if (control.StopRequested() && !state->stop.StopRequested()) {
+                state->stop.RequestStop();
+                if (state->db) sqlite3_interrupt(state->db);
+                givenUp = Clock::now() + std::chrono::milliseconds(500);
+            }
+            if (state->stop.StopRequested() && Clock::now() >= givenUp) break;
+        }
+        if (!state->done) {
+            lock.unlock();
+            reader.detach();
+            return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
+        }
+    }
+    reader.join();
+    if (!state->outcome.Message.empty() || !state->outcome.TableChoices.empty()) return state->outcome;
+    if (control.StopRequested())
+        return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
 
     ConverterRequest next = request;
     next.External = work;
+    next.Measured = true;
     next.Header = true; // the first line holds the field names
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;
     ConverterOutcome o = ImportDelimited('\t', next, cp1252, control);
-    AddReportNotes(o, notes, settings.ProjectPath);
+    AddReportNotes(o, state->notes, settings.ProjectPath);
     return o;
 }

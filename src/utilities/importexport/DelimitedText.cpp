@@ -23,12 +23,15 @@
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "study/DataFileReader.h"
+#include "utilities/importexport/ImportBudget.h"
 
 namespace {
 
 constexpr char kEndMark = 26;
 constexpr size_t kInitialBuffer = size_t{1} << 20;
 constexpr int kMaxColumns = kMaxImportColumns;
+// The widest text field a study keeps.
+constexpr int kMaxTextField = 32767;
 
 void TrimBlanks(std::string& text) {
     size_t b = 0, e = text.size();
@@ -1149,6 +1152,13 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         int start = 1;
         for (int i = 1; i <= varCount; ++i) {
             Column& c = columns[static_cast<size_t>(i)];
+            // A field holds at most kMaxTextField characters: a longer text
+            // is cut (and said so), a longer number is no number a study
+            // holds and is taken as text.
+            if (!c.text &&
+                std::max(c.width, c.integerDigits + (c.decimals != 0 ? 1 + c.decimals : 0)) > kMaxTextField)
+                c.text = true;
+            if (c.text) c.width = std::min(c.width, kMaxTextField);
             if (!c.text) {
                 const int w = c.integerDigits + (c.decimals != 0 ? 1 + c.decimals : 0);
                 c.width = std::max(c.width, w);
@@ -1170,6 +1180,20 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         }
         MakeNamesUnique(1);
         recordLength = start - 1;
+        // The data file is measured before it is written: a few wide fields
+        // make every record as wide.
+        if (!request.Measured) {
+            ImportedLayout layout;
+            layout.SetColumns(static_cast<size_t>(varCount));
+            layout.SetRecords(std::max<int64_t>(0, line - (header ? 1 : 0)));
+            const uint64_t bytes =
+                static_cast<uint64_t>(layout.Records()) * (static_cast<uint64_t>(recordLength) + 2);
+            const uint64_t sourceBytes = first.TotalBytes();
+            if (bytes > ImportWriteBudget(sourceBytes))
+                return Failed("Import", failed + std::string(CRLF) +
+                                            ImportBudgetRefusal("The text file makes", layout.Columns(),
+                                                                layout.Records(), bytes, sourceBytes));
+        }
     }
 
     for (Column& c : columns)
@@ -1185,14 +1209,23 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     int64_t line = 0;
     const int64_t progressBase = request.UseExistingCodebook ? 0 : static_cast<int64_t>(second.TotalBytes());
     const int64_t progressTotal = progressBase + static_cast<int64_t>(second.TotalBytes());
-    auto refuse = [&](int64_t lineNumber, size_t field, const char* what) {
+    // At most kMaxNotes notes, then their count.
+    int64_t noted = 0;
+    constexpr int64_t kMaxNotes = 1000;
+    auto refuse = [&](int64_t lineNumber, size_t field, std::string_view what) {
+        if (++noted > kMaxNotes) return;
         notes += "Record" + NumberText(static_cast<double>(lineNumber)) + " Variable" +
-                 NumberText(static_cast<double>(field)) + what + std::string(CRLF) + std::string(CRLF);
+                 NumberText(static_cast<double>(field));
+        notes += what;
+        notes += std::string(CRLF) + std::string(CRLF);
     };
     constexpr const char* kTooLong = " - Data was longer than the field width. Variable was set to blank.";
     constexpr const char* kNotNumber = " - Data was not numeric. Variable was set to blank.";
+    static const std::string kCut =
+        " - The text was longer than " + IntegerText(kMaxTextField) + " characters and was cut.";
     int wholeDigits = 0;
     uint64_t nextCheck = kCheckEveryBytes;
+    uint64_t written = 0, nextWriteCheck = kCheckEveryBytes;
     while (second.Next(fields)) {
         ++line;
         if (header && line == 1) continue;
@@ -1212,6 +1245,11 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             if (!c.text && !trimmed) v = WithoutBlanks(v);
             if (v.empty()) continue;
             if (c.text) {
+                if (!request.UseExistingCodebook && v.size() > static_cast<size_t>(kMaxTextField)) {
+                    // Wider than any field: cut to the field.
+                    v = v.substr(0, static_cast<size_t>(std::min(c.width, kMaxTextField)));
+                    refuse(line, f + 1, kCut);
+                }
                 if (static_cast<int>(v.size()) > c.width) {
                     refuse(line, f + 1, kTooLong);
                     continue;
@@ -1298,21 +1336,28 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             if (at >= 1 && at - 1 + static_cast<int>(length) <= recordLength)
                 std::memcpy(record.data() + (at - 1), placed, length);
             if (length > 15 && LostDigits(v, decimals, std::string_view(placed, length)))
-                notes += "Record" + NumberText(static_cast<double>(line)) + " Variable" +
-                         NumberText(static_cast<double>(f + 1)) + " - The value " + std::string(v) +
-                         " has more digits than a number holds; it was written as " +
-                         std::string(placed, length) + "." + std::string(CRLF) + std::string(CRLF);
+                refuse(line, f + 1,
+                       " - The value " + std::string(v) +
+                           " has more digits than a number holds; it was written as " +
+                           std::string(placed, length) + ".");
         }
         record += CRLF;
         if (!out.Write(record)) return Failed("Import", failed);
-        if (line % kProgressEvery == 0 || second.BytesRead() >= nextCheck) {
+        // Stop is looked for by the bytes read and by the bytes written: a
+        // short line may make a wide record.
+        written += record.size();
+        if (line % kProgressEvery == 0 || second.BytesRead() >= nextCheck || written >= nextWriteCheck) {
             nextCheck = second.BytesRead() + kCheckEveryBytes;
+            nextWriteCheck = written + kCheckEveryBytes;
             control.ReportProgress(progressBase + static_cast<int64_t>(second.BytesRead()), progressTotal);
             if (control.StopRequested())
                 return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
         }
     }
     if (second.Failed()) return Failed("Import", failed);
+    if (noted > kMaxNotes)
+        notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
+                 std::string(CRLF);
     if (request.UseExistingCodebook) {
         if (!out.Commit()) return Failed("Import", failed);
     } else {

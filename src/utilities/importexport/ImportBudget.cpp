@@ -69,12 +69,11 @@ void ImportedLayout::Field(size_t column, std::string_view text) {
 }
 
 std::string ImportBudgetRefusal(const std::string& what, size_t variables, int64_t records, uint64_t bytes,
-                                uint64_t sourceBytes) {
+                                uint64_t sourceBytes, const ImportSource& source) {
     return what + " a data file of " + IntegerText(static_cast<int64_t>(variables)) + " variables and " +
-           IntegerText(records) + " records, " + IntegerText(static_cast<int64_t>(bytes)) +
-           " bytes. From a file of " + IntegerText(static_cast<int64_t>(sourceBytes)) +
-           " bytes the import makes at most " +
-           IntegerText(static_cast<int64_t>(ImportWriteBudget(sourceBytes))) + " bytes (100 MB, or " +
-           IntegerText(static_cast<int64_t>(kImportSizeMultiple)) +
-           " times the file's size when that is more).";
+           IntegerText(records) + " records, " + IntegerText(static_cast<int64_t>(bytes)) + " bytes. From " +
+           source.before + " " + IntegerText(static_cast<int64_t>(sourceBytes)) + " " + source.unit +
+           " the import makes at most " + IntegerText(static_cast<int64_t>(ImportWriteBudget(sourceBytes))) +
+           " bytes (100 MB, or " + IntegerText(static_cast<int64_t>(kImportSizeMultiple)) + " times " +
+           source.multipleOf + " when that is more).";
 }

@@ -58,7 +58,16 @@ private:
     uint64_t recordLength_ = 0;
 };
 
+// What the budget of an import is measured on, as its refusal names it:
+// "From <before> 880 <unit> the import makes at most ... (100 MB, or 1000
+// times <multipleOf> when that is more)."
+struct ImportSource {
+    const char* before = "a file of";
+    const char* unit = "bytes";
+    const char* multipleOf = "the file's size";
+};
+
 // The refusal of a file whose data file passes the budget: what makes it
-// ("The worksheet makes"), its figures and what a file of its size may make.
+// ("The worksheet makes"), its figures and what a source of its size may make.
 std::string ImportBudgetRefusal(const std::string& what, size_t variables, int64_t records, uint64_t bytes,
-                                uint64_t sourceBytes);
+                                uint64_t sourceBytes, const ImportSource& source = {});

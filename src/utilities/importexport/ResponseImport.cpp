@@ -287,6 +287,7 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
     // The dialog adds what the user chose, as it always has.
     job.ReplaceKnownRespondents = false;
     job.Options = ResponseOptionsOf(settings);
+    job.Options.Stop = &control;
 
     // The source is read once, after the codebook, and kept for a second pass.
     bool loaded = false;

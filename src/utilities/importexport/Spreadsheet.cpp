@@ -7,10 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <expat.h>
 
-#include <map>
 #include <pugixml.hpp>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/Encoding.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kVariablesPerSheet = 250;
 constexpr int64_t kMaxRows = 1048576;
+constexpr int kMaxSheetColumns = 16384;
 constexpr int64_t kProgressEvery = 4096;
 
 // A worksheet column's letters, for any column number: 1 "A", 16384 "XFD".
@@ -169,7 +171,7 @@ bool ParseCellReference(std::string_view reference, int& column, int64_t& row) {
         ++i;
     while (i < reference.size() && IsAsciiLetter(reference[i])) {
         column = column * 26 + (UpperCaseChar(reference[i]) - 'A' + 1);
-        if (column > 16384) return false;
+        if (column > kMaxSheetColumns) return false;
         ++i;
     }
     if (i < reference.size() && reference[i] == '$') ++i;
@@ -247,6 +249,13 @@ public:
             return nullptr;
         }
         return zip_fopen(zip_, name.c_str(), 0);
+    }
+    // The bytes a part takes in the file, packed (0 when it is missing).
+    uint64_t PackedBytes(const std::string& name) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip_, name.c_str(), 0, &st) != 0 || (st.valid & ZIP_STAT_COMP_SIZE) == 0) return 0;
+        return st.comp_size;
     }
     // What to tell the user when a part was refused for its size; empty
     // otherwise.
@@ -333,11 +342,17 @@ const char* AttributeOf(const char** attributes, std::string_view name) {
     return nullptr;
 }
 
+// How deep a part's elements may nest. A worksheet's deepest content (a
+// cell's rich text, an extension) is about ten deep; the reader holds memory
+// for every open element, so deeper nesting is refused.
+constexpr int kMaxXmlDepth = 256;
+
 // A part of the workbook read as XML, in pieces, by a streaming reader:
 // comments are no content, character references, entities and CDATA
 // sections give their text. A document type is refused (no part has one;
-// it is where entities that expand would be declared). At most
-// kMaxStreamedPart bytes are read, and a Stop is heard between pieces.
+// it is where entities that expand would be declared), as are elements
+// nested more than kMaxXmlDepth deep. At most kMaxStreamedPart bytes are
+// read, and a Stop is heard between pieces.
 class XmlPart {
 public:
     class Handler {
@@ -364,15 +379,27 @@ public:
             Handler* handler;
             XML_Parser parser;
             bool refused = false;
+            bool tooDeep = false;
+            int depth = 0;
         } context{&handler, parser};
         XML_SetUserData(parser, &context);
         XML_SetElementHandler(
             parser,
             [](void* data, const XML_Char* name, const XML_Char** attributes) {
-                static_cast<Context*>(data)->handler->Start(LocalName(name), attributes);
+                auto* c = static_cast<Context*>(data);
+                if (c->refused) return;
+                if (++c->depth > kMaxXmlDepth) {
+                    c->refused = c->tooDeep = true;
+                    XML_StopParser(c->parser, XML_FALSE);
+                    return;
+                }
+                c->handler->Start(LocalName(name), attributes);
             },
             [](void* data, const XML_Char* name) {
-                static_cast<Context*>(data)->handler->End(LocalName(name));
+                auto* c = static_cast<Context*>(data);
+                if (c->refused) return;
+                --c->depth;
+                c->handler->End(LocalName(name));
             });
         XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
             static_cast<Context*>(data)->handler->Text(std::string_view(text, static_cast<size_t>(length)));
@@ -408,11 +435,14 @@ public:
             }
             if (n == 0) break;
         }
+        tooDeep_ = context.tooDeep;
         XML_ParserFree(parser);
         return ok;
     }
     // The part unpacked to more than it may (its header said less).
     bool TooLarge() const { return tooLarge_; }
+    // Its elements nest deeper than kMaxXmlDepth.
+    bool TooDeep() const { return tooDeep_; }
     bool Stopped() const { return stopped_; }
     uint64_t BytesRead() const { return read_; }
 
@@ -421,8 +451,14 @@ private:
     const StopControl* stop_;
     uint64_t read_ = 0;
     bool tooLarge_ = false;
+    bool tooDeep_ = false;
     bool stopped_ = false;
 };
+
+std::string TooDeepRefusal(const std::string& entry) {
+    return "The workbook's part \"" + entry + "\" nests its elements more than " + IntegerText(kMaxXmlDepth) +
+           " deep; no worksheet needs that many.";
+}
 
 // A text kept to at most kMaxCellText bytes; `cut` set when more came.
 void KeepText(std::string& into, std::string_view text, bool& cut) {
@@ -438,17 +474,27 @@ struct SheetCell {
     bool cut = false; // its text was longer than a cell's and was cut
 };
 
+// A row's number as its `r` writes it, held to the range of the type (a
+// number past it is past any sheet all the same).
+int64_t RowNumber(const char* text) {
+    char* end = nullptr;
+    const long long n = std::strtoll(text, &end, 10);
+    return end == text ? 0 : static_cast<int64_t>(n);
+}
+
 // The cells of a worksheet: visit(cell) for every cell with a value. A row
 // is the one its `r` names (else the one after the last), a cell the one its
 // `r` names (else the one after the last in its row). Phonetic runs are no
-// part of a text.
+// part of a text. A cell whose `r` names no cell of a sheet (a column past
+// XFD, a row past the last) is kept in BadReference(), the first of them.
 template <typename Visit> class CellReader : public XmlPart::Handler {
 public:
     explicit CellReader(Visit& visit) : visit_(visit) {}
     void Start(std::string_view name, const char** a) override {
         if (name == "row") {
             const char* r = AttributeOf(a, "r");
-            row_ = r && *r ? std::atoll(r) : row_ + 1;
+            // The row after the last stays at the last number there is.
+            row_ = r && *r ? RowNumber(r) : row_ < INT64_MAX ? row_ + 1 : row_;
             nextColumn_ = 1;
         } else if (name == "c") {
             cell_ = SheetCell{};
@@ -457,10 +503,15 @@ public:
             if (const char* ref = AttributeOf(a, "r"); ref && *ref && !ParseCellReference(ref, column, row)) {
                 column = nextColumn_;
                 row = row_;
+                if (badReference_.empty()) {
+                    badReference_ = std::string(ref).substr(0, 40);
+                    if (badReference_.size() < std::strlen(ref)) badReference_ += "...";
+                }
             }
             cell_.row = row;
             cell_.column = column;
-            nextColumn_ = column + 1;
+            // A cell past the last column stays there (and is refused).
+            nextColumn_ = column <= kMaxSheetColumns ? column + 1 : column;
             const char* t = AttributeOf(a, "t");
             const char* s = AttributeOf(a, "s");
             cell_.type = t ? t : "";
@@ -494,9 +545,12 @@ public:
         if (inText_ && phonetic_ == 0) KeepText(cell_.inlineText, text, cell_.cut);
     }
 
+    const std::string& BadReference() const { return badReference_; }
+
 private:
     Visit& visit_;
     SheetCell cell_;
+    std::string badReference_;
     int64_t row_ = 0;
     int nextColumn_ = 1;
     int phonetic_ = 0;
@@ -651,8 +705,133 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
 // The most a pass over a worksheet whose rows are out of order holds of
 // their cells at a time; the part is read once for each such band of rows.
 constexpr uint64_t kBandBytes = uint64_t{64} << 20;
-// What a held cell costs besides its text.
+// What a held cell costs besides its text (HeldCell and its share of the
+// table of them), and a note besides its text.
 constexpr uint64_t kHeldCellBytes = 96;
+constexpr uint64_t kHeldNoteBytes = 4;
+// The spill files of an out-of-order worksheet: bands are grouped into at
+// most this many, each group's cells in a file of its own.
+constexpr size_t kSpillGroups = 64;
+
+// A cell of an out-of-order worksheet held for its band: its text and notes
+// lie in one shared text.
+struct HeldCell {
+    int64_t row = 0;
+    int column = 0;
+    bool leadingBlank = false;
+    uint64_t sequence = 0; // its place in the worksheet; the last of a cell counts
+    size_t text = 0, textLength = 0;
+    size_t notes = 0, notesLength = 0; // each note its length (4 bytes) and text
+};
+
+// A work file of converted cells: row, column, place, leading blank, text
+// and notes, each length before its bytes.
+class SpillFile {
+public:
+    ~SpillFile() {
+        if (file_) std::fclose(file_);
+    }
+    std::string path;
+
+    bool OpenToWrite() {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_) std::setvbuf(file_, nullptr, _IOFBF, size_t{64} << 10);
+        return file_ != nullptr;
+    }
+    bool Put(int64_t row, int column, uint64_t sequence, bool leadingBlank, const std::string& text,
+             const std::vector<std::string>& notes) {
+        record_.clear();
+        Append(&row, sizeof row);
+        Append(&column, sizeof column);
+        Append(&sequence, sizeof sequence);
+        const char blank = leadingBlank ? 1 : 0;
+        Append(&blank, 1);
+        AppendText(text);
+        uint32_t notesLength = 0;
+        for (const std::string& n : notes)
+            notesLength += static_cast<uint32_t>(4 + n.size());
+        Append(&notesLength, sizeof notesLength);
+        for (const std::string& n : notes)
+            AppendText(n);
+        return std::fwrite(record_.data(), 1, record_.size(), file_) == record_.size();
+    }
+    bool FinishWriting() {
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return ok;
+    }
+    // Appends the cells of rows first to last to `held`, their texts and
+    // notes to `texts`; false on a read error or a Stop.
+    bool ReadBand(int64_t first, int64_t last, std::vector<HeldCell>& held, std::string& texts,
+                  const StopControl& stop) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return false;
+        std::setvbuf(f, nullptr, _IOFBF, size_t{64} << 10);
+        bool ok = true;
+        uint64_t read = 0, nextCheck = 0;
+        std::string skipped;
+        for (;;) {
+            HeldCell h;
+            char blank = 0;
+            uint32_t textLength = 0, notesLength = 0;
+            if (std::fread(&h.row, sizeof h.row, 1, f) != 1) {
+                ok = std::feof(f) != 0;
+                break;
+            }
+            ok = std::fread(&h.column, sizeof h.column, 1, f) == 1 &&
+                 std::fread(&h.sequence, sizeof h.sequence, 1, f) == 1 && std::fread(&blank, 1, 1, f) == 1 &&
+                 std::fread(&textLength, sizeof textLength, 1, f) == 1;
+            if (!ok) break;
+            const bool mine = h.row >= first && h.row <= last;
+            std::string& into = mine ? texts : skipped;
+            if (!mine) skipped.clear();
+            h.leadingBlank = blank != 0;
+            h.text = into.size();
+            h.textLength = textLength;
+            ok = ReadInto(f, into, textLength) && std::fread(&notesLength, sizeof notesLength, 1, f) == 1;
+            if (!ok) break;
+            if (!mine) skipped.clear();
+            h.notes = into.size();
+            h.notesLength = notesLength;
+            if (!(ok = ReadInto(f, into, notesLength))) break;
+            if (mine) held.push_back(h);
+            read += 25 + textLength + notesLength;
+            if (read >= nextCheck) {
+                nextCheck = read + (uint64_t{8} << 20);
+                if (stop.StopRequested()) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+        std::fclose(f);
+        return ok;
+    }
+    // The length written before a note at `at` of a band's texts.
+    static size_t LengthAt(const std::string& texts, size_t at) {
+        uint32_t length = 0;
+        std::memcpy(&length, texts.data() + at, sizeof length);
+        return length;
+    }
+
+private:
+    void Append(const void* bytes, size_t n) { record_.append(static_cast<const char*>(bytes), n); }
+    void AppendText(const std::string& text) {
+        const auto length = static_cast<uint32_t>(text.size());
+        Append(&length, sizeof length);
+        record_ += text;
+    }
+    static bool ReadInto(std::FILE* f, std::string& into, size_t n) {
+        const size_t at = into.size();
+        into.resize(at + n);
+        return n == 0 || std::fread(into.data() + at, 1, n, f) == n;
+    }
+    std::FILE* file_ = nullptr;
+    std::string record_;
+};
+
+// What the workbook's budget is measured on.
+const ImportSource kWorkbookSource{"a worksheet and shared texts of", "packed bytes", "their packed size"};
 
 } // namespace
 
@@ -707,6 +886,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         SharedTextReader<decltype(keep)> reader(keep);
         const bool ok = texts.Parse(reader);
         if (texts.Stopped()) return stoppedOutcome();
+        if (texts.TooDeep()) return refuse(TooDeepRefusal("xl/sharedStrings.xml"));
         if (texts.TooLarge()) {
             book.TooLarge("xl/sharedStrings.xml", texts.BytesRead(), kMaxStreamedPart);
             return refuse(book.Refusal());
@@ -737,7 +917,6 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     }
     if (!book.Refusal().empty()) return refuse(book.Refusal());
     const CellContext context{shared, sharedCut, dateStyle, settings.FixExcelData};
-    const auto noNote = [](const std::string&) {};
 
     // The range runs from A1 to the last row and column that hold a value
     // (the sheet's own dimension may claim any range). Before anything is
@@ -748,11 +927,14 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     int64_t firstRow = 0, lastRow = 0;
     bool inOrder = true;
     ImportedLayout layout;
-    // What the cells of each row cost to hold, for rows out of order.
+    // What the cells of each row cost to hold (their texts and notes), for
+    // rows out of order.
     std::vector<uint64_t> rowCost;
     {
         int64_t seen = 0, previousRow = 0;
         bool leadingBlank = false;
+        uint64_t noteBytes = 0;
+        const auto countNote = [&](const std::string& what) { noteBytes += what.size() + kHeldNoteBytes; };
         auto measure = [&](const SheetCell& c) {
             ++seen;
             lastColumn = std::max(lastColumn, c.column);
@@ -761,11 +943,12 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             if (c.row < previousRow) inOrder = false;
             previousRow = c.row;
             if (c.row < 1 || c.row > kMaxRows || c.column > kMaxImportColumns) return;
-            const std::string text = CellText(c, context, noNote, leadingBlank);
+            noteBytes = 0;
+            const std::string text = CellText(c, context, countNote, leadingBlank);
             if (!(request.Header && c.row == 1)) layout.Field(static_cast<size_t>(c.column - 1), text);
             if (rowCost.size() <= static_cast<size_t>(c.row))
                 rowCost.resize(static_cast<size_t>(c.row) + 1, 0);
-            rowCost[static_cast<size_t>(c.row)] += text.size() + kHeldCellBytes;
+            rowCost[static_cast<size_t>(c.row)] += text.size() + noteBytes + kHeldCellBytes;
         };
         CellReader<decltype(measure)> cells(measure);
         XmlPart probe(book.OpenEntry(entry), &control);
@@ -776,7 +959,13 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             book.TooLarge(entry, probe.BytesRead(), kMaxStreamedPart);
             return refuse(book.Refusal());
         }
+        if (probe.TooDeep()) return refuse(TooDeepRefusal(entry));
         if (!ok) return Failed("Import", failed);
+        if (!cells.BadReference().empty())
+            return refuse("The worksheet names cell \"" + Utf8ToCp1252(cells.BadReference()) +
+                          "\", which is past the sheet: a worksheet has columns A to " +
+                          SheetColumnName(kMaxSheetColumns) + " and rows 1 to " + IntegerText(kMaxRows) +
+                          ".");
         if (seen == 0) return refuse("The worksheet holds no data.");
     }
     if (firstRow < 1 || lastRow > kMaxRows)
@@ -788,18 +977,24 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
                       IntegerText(kMaxImportColumns) + " variables.");
     layout.SetColumns(static_cast<size_t>(lastColumn));
     layout.SetRecords(lastRow - (request.Header ? 1 : 0));
-    const uint64_t sourceBytes = ForeignFileBytes(path);
+    // The allowance is measured on what the import reads (the worksheet and
+    // the shared texts as the file packs them), not on other parts, which
+    // may be padding.
+    const uint64_t sourceBytes = book.PackedBytes(entry) + book.PackedBytes("xl/sharedStrings.xml");
     if (layout.DataBytes() > ImportWriteBudget(sourceBytes))
         return refuse(ImportBudgetRefusal("The worksheet makes", layout.Columns(), layout.Records(),
-                                          layout.DataBytes(), sourceBytes));
+                                          layout.DataBytes(), sourceBytes, kWorkbookSource));
 
     std::string workError;
     const std::string work = MakeWorkFile(settings.ProjectPath, ".import-", &workError);
     if (work.empty()) return Failed("Import", failed);
     struct RemoveWork {
-        std::string path;
-        ~RemoveWork() { std::remove(path.c_str()); }
-    } removeWork{work};
+        std::vector<std::string> paths;
+        ~RemoveWork() {
+            for (const std::string& p : paths)
+                std::remove(p.c_str());
+        }
+    } removeWork{{work}};
     SafeFileWriter out;
     if (!out.Open(work, Durability::RenameOnly)) return Failed("Import", failed);
     const int width = lastColumn;
@@ -833,12 +1028,14 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     std::string notes;
     int64_t noted = 0;
     constexpr int64_t kMaxNotes = 1000;
+    auto noteFor = [&](int64_t row, int column, std::string_view what) {
+        if (++noted > kMaxNotes) return;
+        notes += "Cell " + SheetColumnName(column) + IntegerText(row) + " - ";
+        notes += what;
+        notes += std::string(CRLF) + std::string(CRLF);
+    };
     auto place = [&](const SheetCell& c) {
-        auto note = [&](const std::string& what) {
-            if (++noted > kMaxNotes) return;
-            notes += "Cell " + SheetColumnName(c.column) + IntegerText(c.row) + " - " + what +
-                     std::string(CRLF) + std::string(CRLF);
-        };
+        auto note = [&](const std::string& what) { noteFor(c.row, c.column, what); };
         bool leadingBlank = false;
         std::string value = CellText(c, context, note, leadingBlank);
         const auto at = static_cast<size_t>(c.column - 1);
@@ -858,36 +1055,92 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         if (stopped || part.Stopped()) return stoppedOutcome();
         if (!ok) return Failed("Import", failed);
     } else {
-        // The rows are read in bands, each band's cells held until its rows
-        // are written in order.
-        while (currentRow <= lastRow && !stopped && writeOk) {
-            const int64_t bandFirst = currentRow;
-            int64_t bandLast = bandFirst;
+        // The rows are put in bands of at most kBandBytes of held cells.
+        // One more pass over the worksheet converts each cell and writes it
+        // to the spill file of its band's group; each band is then read
+        // from its group's file, held, and written in order. A group holds
+        // bands in a row, so a group's file is read once for each of its
+        // bands: with no more bands than groups, the worksheet and every
+        // cell's text are read a fixed number of times however many bands.
+        std::vector<int64_t> bandFirst; // the first row of each band
+        for (int64_t row = 1; row <= lastRow;) {
+            bandFirst.push_back(row);
             uint64_t cost = 0;
-            for (; bandLast <= lastRow; ++bandLast) {
-                const uint64_t row = static_cast<size_t>(bandLast) < rowCost.size()
-                                         ? rowCost[static_cast<size_t>(bandLast)]
-                                         : 0;
-                if (bandLast > bandFirst && cost + row > kBandBytes) break;
-                cost += row;
+            for (; row <= lastRow; ++row) {
+                const uint64_t rc =
+                    static_cast<size_t>(row) < rowCost.size() ? rowCost[static_cast<size_t>(row)] : 0;
+                if (row > bandFirst.back() && cost + rc > kBandBytes) break;
+                cost += rc;
             }
-            --bandLast;
-            std::map<std::pair<int64_t, int>, SheetCell> held;
-            auto hold = [&](const SheetCell& c) {
-                if (c.row < bandFirst || c.row > bandLast || c.column > lastColumn) return;
-                held[{c.row, c.column}] = c; // the last of a cell counts
+        }
+        const size_t bands = bandFirst.size();
+        const size_t groups = std::min(bands, kSpillGroups);
+        const auto bandOf = [&](int64_t row) {
+            return static_cast<size_t>(std::upper_bound(bandFirst.begin(), bandFirst.end(), row) -
+                                       bandFirst.begin()) -
+                   1;
+        };
+        const auto groupOf = [&](size_t band) { return band * groups / bands; };
+        std::vector<SpillFile> spills(groups);
+        for (SpillFile& s : spills) {
+            s.path = MakeWorkFile(settings.ProjectPath, ".import-");
+            if (s.path.empty()) return Failed("Import", failed);
+            removeWork.paths.push_back(s.path);
+            if (!s.OpenToWrite()) return Failed("Import", failed);
+        }
+        {
+            uint64_t sequence = 0;
+            bool spillOk = true;
+            std::vector<std::string> cellNotes;
+            auto spill = [&](const SheetCell& c) {
+                if (!spillOk || c.row < 1 || c.row > lastRow || c.column > lastColumn) return;
+                cellNotes.clear();
+                auto note = [&](const std::string& what) { cellNotes.push_back(what); };
+                bool leadingBlank = false;
+                const std::string value = CellText(c, context, note, leadingBlank);
+                spillOk = spills[groupOf(bandOf(c.row))].Put(c.row, c.column, sequence++, leadingBlank, value,
+                                                             cellNotes);
             };
-            CellReader<decltype(hold)> reader(hold);
+            CellReader<decltype(spill)> reader(spill);
             XmlPart part(book.OpenEntry(entry), &control);
             const bool ok = part.Parse(reader);
             if (part.Stopped()) return stoppedOutcome();
             if (!ok) return Failed("Import", failed);
-            auto next = held.begin();
-            while (currentRow <= bandLast && !stopped && writeOk) {
-                for (; next != held.end() && next->first.first == currentRow; ++next)
-                    place(next->second);
-                flushRow();
+            for (SpillFile& s : spills)
+                spillOk = s.FinishWriting() && spillOk;
+            if (!spillOk) return Failed("Import", failed);
+        }
+        std::vector<HeldCell> held;
+        std::string heldText;
+        for (size_t band = 0; band < bands && !stopped && writeOk; ++band) {
+            const int64_t first = bandFirst[band];
+            const int64_t last = band + 1 < bands ? bandFirst[band + 1] - 1 : lastRow;
+            held.clear();
+            heldText.clear();
+            if (!spills[groupOf(band)].ReadBand(first, last, held, heldText, control))
+                return control.StopRequested() ? stoppedOutcome() : Failed("Import", failed);
+            // By cell, the last of a cell counting.
+            std::sort(held.begin(), held.end(), [](const HeldCell& a, const HeldCell& b) {
+                return std::tie(a.row, a.column, a.sequence) < std::tie(b.row, b.column, b.sequence);
+            });
+            for (size_t i = 0; i < held.size() && !stopped && writeOk; ++i) {
+                const HeldCell& h = held[i];
+                if (i + 1 < held.size() && held[i + 1].row == h.row && held[i + 1].column == h.column)
+                    continue;
+                while (currentRow < h.row && !stopped && writeOk)
+                    flushRow();
+                if (stopped || !writeOk) break;
+                const auto at = static_cast<size_t>(h.column - 1);
+                if (h.leadingBlank) quoted[at] = 1;
+                cells[at].assign(heldText, h.text, h.textLength);
+                for (size_t n = h.notes, end = h.notes + h.notesLength; n < end;) {
+                    const size_t length = SpillFile::LengthAt(heldText, n);
+                    noteFor(h.row, h.column, std::string_view(heldText).substr(n + 4, length));
+                    n += 4 + length;
+                }
             }
+            while (currentRow <= last && !stopped && writeOk)
+                flushRow();
         }
     }
     while (currentRow <= lastRow && !stopped && writeOk)
@@ -900,6 +1153,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
 
     ConverterRequest next = request;
     next.External = work;
+    next.Measured = true;
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;
     ConverterOutcome o = ImportDelimited('\t', next, cp1252, control);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 
 #include "base/Encoding.h"
@@ -59,6 +60,7 @@ public:
             return StartsWith(l, "Orvalis_ID") || StartsWith(l, o_.StartEmailHeader);
         };
         for (;;) {
+            if (o_.Stop && entry % 256 == 0 && o_.Stop->StopRequested()) break;
             std::string date, id;
             std::string line;
             if (hasPending) {
@@ -323,29 +325,81 @@ private:
     std::unordered_map<std::string, int> names_;
 };
 
+// One UTF-8 character at `pos` in its shortest form: no surrogate, nothing
+// above U+10FFFF. Its code point and length; 0 when the bytes there are none.
+size_t Utf8Character(std::string_view bytes, size_t pos, char32_t& cp) {
+    const auto lead = static_cast<unsigned char>(bytes[pos]);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // what the second byte may be
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;  // no overlong form
+        if (lead == 0xED) high = 0x9F; // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (pos + length > bytes.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[pos + k]);
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return length;
+}
+
 // Web and mail texts may come as UTF-8 or Windows-1252, and each post as the
 // browser chose: one line (one answer) that is UTF-8 says nothing about the
-// next. The data file holds Windows-1252.
+// next. A line is UTF-8 when it holds a character above ASCII and every such
+// character is well formed (its shortest form, no surrogate, at most
+// U+10FFFF); any other line is Windows-1252 text.
 bool ValidUtf8WithWideCharacters(std::string_view bytes) {
     bool wide = false;
     for (size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
+        char32_t cp = 0;
+        const size_t length = Utf8Character(bytes, i, cp);
+        if (length == 0) return false;
         wide = true;
-        const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (more < 0 || i + static_cast<size_t>(more) >= bytes.size()) return false;
-        for (int k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
-        i += static_cast<size_t>(more) + 1;
+        i += length;
     }
     return wide;
 }
 
+// The data file holds Windows-1252. A character it lacks is kept as the
+// character reference ("&#321;") a browser sends for it from a
+// Windows-1252 page, so that an answer reads the same whichever page it
+// came from.
 std::string SourceLine(std::string_view line) {
-    return ValidUtf8WithWideCharacters(line) ? Utf8ToCp1252(line) : std::string(line);
+    if (!ValidUtf8WithWideCharacters(line)) return std::string(line);
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size();) {
+        if (static_cast<unsigned char>(line[i]) < 0x80) {
+            out += line[i++];
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t length = Utf8Character(line, i, cp);
+        const std::string byte = Utf8ToCp1252(line.substr(i, length), '\0');
+        if (byte.size() == 1 && byte[0] != '\0')
+            out += byte;
+        else
+            out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
+        i += length;
+    }
+    return out;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/TaskControl.h"
 #include "study/CodebookTables.h"
 
 // The settings the reader follows, taken once per import.
@@ -22,6 +23,9 @@ struct ResponseReadOptions {
     bool NoteUnknownFields = true;
     // Answers come as value labels and are stored as their codes.
     bool LabelsToCodes = false;
+    // When set, a Stop ends the reading between entries (what was read is
+    // then not to be used).
+    const StopControl* Stop = nullptr;
 };
 
 // Where each variable's field lies in a record.

@@ -282,10 +282,12 @@ ResponseImportResult ImportResponseFile(const ResponseImportJob& job, const std:
     if (!PathExists(responseFile) || !ReadWholeFile(responseFile, bytes))
         return Failure(ResponseImportFailure::Source, "File not found: " + responseFile);
     const std::vector<std::string> lines = ResponseLines(bytes);
+    ResponseReadOptions options = job.Options;
+    options.Stop = &control;
     return ImportRecords(
         job,
         [&](const CodebookTables& cb, ResponseRecords& records, std::string&, int&) {
-            records = ReadResponseEntries(cb, job.Options, lines);
+            records = ReadResponseEntries(cb, options, lines);
             return true;
         },
         askWiden, control);

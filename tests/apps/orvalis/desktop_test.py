@@ -223,7 +223,7 @@ class Input:
         self.click(box)
         self.key("ctrl+a")
         self.type(text)
-        wait_for("the text %r to arrive" % text, lambda: text_in(box) == text, 15)
+        wait_for("the text %r to arrive" % text, lambda: text_in(box) == text)
 
     def choose(self, window, *path):
         """Opens the menus of `window` along `path` and chooses its last item, each with a click."""
@@ -255,7 +255,7 @@ def check_placed(user, node, title, min_size=(160, 80)):
     """The window is the active one, on top, on the screen, of a usable size and
     centred over the window it belongs to (the main windows here fill the
     screen, so that is the screen's centre)."""
-    wait_for("%s to be the active window" % title, lambda: user.active_title() == title, 15)
+    wait_for("%s to be the active window" % title, lambda: user.active_title() == title)
     x, y, w, h = box_of(node)
     if x < 0 or y < 0 or x + w > SCREEN[0] or y + h > SCREEN[1]:
         raise StepFailed("%s opens off the screen at %s" % (title, (x, y, w, h)))
@@ -280,7 +280,7 @@ def close_message(user, screen, title, expect, shot):
         raise StepFailed("the message %r says %r" % (title, said))
     screen.shot(shot)
     user.key("Return")
-    wait_for("the message %r to close" % title, lambda: not frame(title, True), 15)
+    wait_for("the message %r to close" % title, lambda: not frame(title, True))
 
 
 def help_page_shown(heading):
@@ -305,18 +305,18 @@ def check_f1(user, screen, title, heading, shot, window=None):
     help window is closed again and the window is active once more (a tool
     window, which the window manager does not give the focus back to, is
     clicked)."""
-    wait_for("%s to be the active window" % title, lambda: user.active_title() == title, 15)
+    wait_for("%s to be the active window" % title, lambda: user.active_title() == title)
     user.key("F1")
-    wait_for("F1 in %s to show the page %r" % (title, heading), lambda: help_page_shown(heading), 30)
+    wait_for("F1 in %s to show the page %r" % (title, heading), lambda: help_page_shown(heading))
     screen.shot(shot)
     user.key("alt+F4")
-    wait_for("the help window to close", lambda: not user.visible_window("Orvalis Help"), 15)
+    wait_for("the help window to close", lambda: not user.visible_window("Orvalis Help"))
     if window is not None:
         time.sleep(0.5)
         if user.active_title() != title:
             label = next((n for n in walk(window) if n.getRoleName() == "label" and showing(n)), None)
             user.click(label if label is not None else window)
-    wait_for("%s to be active again" % title, lambda: user.active_title() == title, 15)
+    wait_for("%s to be active again" % title, lambda: user.active_title() == title)
 
 
 def print_to_pdf(user, screen, results, studies):
@@ -326,14 +326,14 @@ def print_to_pdf(user, screen, results, studies):
     close_message(user, screen, "Print", "No printer is installed, so the results cannot be printed.",
                   "print-no-printer")
     dialog = wait_for("the PDF file dialog", lambda: frame("Print to PDF File", True))
-    wait_for("the PDF file dialog to be active", lambda: user.active_title() == "Print to PDF File", 15)
+    wait_for("the PDF file dialog to be active", lambda: user.active_title() == "Print to PDF File")
     screen.shot("print-pdf-dialog")
     pdf = os.path.join(studies, "Printed results.pdf")
     # The file name box has the focus, with a name proposed.
     user.key("ctrl+a")
     user.type(pdf)
     user.key("Return")
-    wait_for("the PDF file dialog to close", lambda: not frame("Print to PDF File", True), 15)
+    wait_for("the PDF file dialog to close", lambda: not frame("Print to PDF File", True))
 
     def written():
         if not os.path.exists(pdf):
@@ -346,7 +346,7 @@ def print_to_pdf(user, screen, results, studies):
     print("printed to PDF:", pdf, pages, "pages")
     if pages < 1:
         raise StepFailed("the PDF file holds no page:\n" + info)
-    wait_for("the results window to be active again", lambda: "Results File" in user.active_title(), 15)
+    wait_for("the results window to be active again", lambda: "Results File" in user.active_title())
     screen.shot("results-printed-to-pdf")
 
 
@@ -362,8 +362,8 @@ def check_data_files(user, screen, analysis, studies):
     check_f1(user, screen, title, "Check Codebook", "data-check-f1")
     user.click(find("push button", "OK", dialog))
     close_message(user, screen, "Check Files", "The codebook and data file have been verified.", "data-check-done")
-    wait_for("the data check to close", lambda: not frame(title, True), 15)
-    wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title(), 15)
+    wait_for("the data check to close", lambda: not frame(title, True))
+    wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title())
 
 
 def use_calculator(user, screen, analysis):
@@ -384,10 +384,10 @@ def use_calculator(user, screen, analysis):
     screen.shot("calculator")
     check_f1(user, screen, title, "Probability of a z value", "calculator-f1")
     user.click(find("push button", "Exit", dialog))
-    wait_for("the z dialog to close", lambda: not frame(title, True), 15)
+    wait_for("the z dialog to close", lambda: not frame(title, True))
     user.choose(menu, "File", "Exit")
-    wait_for("the calculator to close", lambda: not frame("Statistics Calculator", True), 15)
-    wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title(), 15)
+    wait_for("the calculator to close", lambda: not frame("Statistics Calculator", True))
+    wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title())
 
 
 def code_answers(user, screen, analysis):
@@ -413,7 +413,7 @@ def code_answers(user, screen, analysis):
     screen.shot("coder")
     check_f1(user, screen, title, "Open-Ended Response Coding", "coder-f1")
     user.click(find("push button", "Quit", coder))
-    wait_for("the coder to close", lambda: not frame(title, True), 30)
+    wait_for("the coder to close", lambda: not frame(title, True))
     wait_for("the run to end", lambda: find("push button", "Run", analysis).getState().contains(
         pyatspi.STATE_ENABLED) and "Analysis File" in user.active_title())
 
@@ -432,16 +432,16 @@ def edit_survey_script(user, screen, design, studies, program_process):
     keyword = keyword_help_from(user, box, program_process)
     screen.shot("keyword-help")
     user.choose(keyword, "File", "Exit")
-    wait_for("the keyword help to close", lambda: not frame("Help: "), 15)
+    wait_for("the keyword help to close", lambda: not frame("Help: "))
 
     user.click(box)
     user.key("ctrl+End")
     user.type("' a line typed by the test")
-    wait_for("the typed line in the script", lambda: text_in(box).endswith("' a line typed by the test"), 15)
+    wait_for("the typed line in the script", lambda: text_in(box).endswith("' a line typed by the test"))
     screen.shot("script-panel")
     user.click(find("push button", "X", panel))
     close_message(user, screen, "Abort", "CANCEL changes", "script-panel-abort")
-    wait_for("the script panel to close", lambda: not frame(title, True), 15)
+    wait_for("the script panel to close", lambda: not frame(title, True))
     with open(os.path.join(studies, "Satisfaction.script"), "rb") as kept:
         if b"a line typed by the test" in kept.read():
             raise StepFailed("the script kept a change the user cancelled")
@@ -466,7 +466,7 @@ def generate_demo_survey(user, screen, design, studies, home):
     user.replace_text(find("text", "FTP Server:", setup), "ftp.example.org")
     screen.shot("server-setup-for-survey")
     user.key("alt+F4")
-    wait_for("the Server Setup window to close", lambda: not frame("Server Setup", True), 15)
+    wait_for("the Server Setup window to close", lambda: not frame("Server Setup", True))
 
     user.click(find("push button", "HTML", panel))
     said = []
@@ -497,7 +497,7 @@ def cancel_web_variables(user, screen, design, panel):
     screen.shot("web-variables-adjustment")
     user.click(wait_for("its Cancel button", lambda: find("push button", "Cancel", adjust)))
     close_message(user, screen, "Cancelled", "NOT been saved", "web-variables-cancelled")
-    wait_for("the script panel to close", lambda: not frame(title, True), 15)
+    wait_for("the script panel to close", lambda: not frame(title, True))
     wait_for("the variable list", lambda: find("list item", "13. WEIGHT", design))
     for name in ("14. IPAddress", "15. RespondentID", "16. Today"):
         if find("list item", name, design) is not None:
@@ -518,7 +518,7 @@ def set_up_server(user, screen, design, home):
     screen.shot("server-setup")
     check_f1(user, screen, title, "Internet surveys", "server-setup-f1")
     user.key("alt+F4")
-    wait_for("the Server Setup window to close", lambda: not frame(title, True), 15)
+    wait_for("the Server Setup window to close", lambda: not frame(title, True))
 
     def profile_kept():
         for folder, _, names in os.walk(home):
@@ -528,7 +528,7 @@ def set_up_server(user, screen, design, home):
                         if b"surveys.example.org|ftp.example.org|" in settings.read():
                             return True
         return False
-    wait_for("the settings to keep the server profile", profile_kept, 15)
+    wait_for("the settings to keep the server profile", profile_kept)
 
 
 def export_data(user, screen, design, studies):
@@ -593,7 +593,7 @@ def open_send_email(user, screen, design):
         elif text_in(box) != subject:
             raise StepFailed("the Send E-Mail window forgot the subject: %r" % text_in(box))
         user.click(find("push button", "Close", window))
-        wait_for("the Send E-Mail window to close", lambda: not frame(title, True), 15)
+        wait_for("the Send E-Mail window to close", lambda: not frame(title, True))
 
 
 def data_manager_labels(user, screen, design, studies):
@@ -604,7 +604,7 @@ def data_manager_labels(user, screen, design, studies):
     copy = wait_for("the form dialog", lambda: frame("Copy Variable(s) To Form", True))
     user.click(wait_for("Copy All Variables", lambda: find("radio button", "Copy All Variables", copy)))
     user.click(find("push button", "OK", copy))
-    wait_for("the form dialog to close", lambda: not frame("Copy Variable(s) To Form", True), 15)
+    wait_for("the form dialog to close", lambda: not frame("Copy Variable(s) To Form", True))
     screen.shot("dm-form-made")
     user.choose(design, "Data", "Run Data Manager")
     # The new form is saved first (under the study's name, or where the user says).
@@ -619,7 +619,7 @@ def data_manager_labels(user, screen, design, studies):
         user.key("Return")
     dm = wait_for("the data manager", lambda: frame("Data File:"), 90)
     title = dm.name
-    wait_for("the data manager to be active", lambda: user.active_title() == title, 30)
+    wait_for("the data manager to be active", lambda: user.active_title() == title)
     time.sleep(1)
     screen.shot("data-manager")
     texts = [n for n in walk(dm) if n.getRoleName() == "text" and showing(n)]
@@ -645,7 +645,7 @@ def data_manager_labels(user, screen, design, studies):
     print("data manager: %d value boxes, no letter covered" % len(values))
     check_f1(user, screen, title, "The data manager", "data-manager-f1")
     user.key("alt+F4")
-    wait_for("the data manager to close", lambda: not frame("Data File:"), 30)
+    wait_for("the data manager to close", lambda: not frame("Data File:"))
 
 
 def new_study_variable_box(user, screen, design):
@@ -688,7 +688,7 @@ def new_study_variable_box(user, screen, design):
     screen.shot("new-study-variable-box-open")
     user.key("Down")
     user.key("Return")
-    wait_for("the second variable to be shown", lambda: find("list item", "2. < New >", design), 15)
+    wait_for("the second variable to be shown", lambda: find("list item", "2. < New >", design))
     time.sleep(0.5)
     if find("list item", "1. FRUIT", design) is None:
         names = [n.name for n in walk(design) if n.getRoleName() == "list item"][:4]
@@ -733,7 +733,7 @@ def keyword_help_from(user, box, program_process):
 def end_by_sigterm(user, screen, program_process, home, shot):
     """SIGTERM ends the program as File > Exit does: the settings are written
     and the program ends with status 0."""
-    settings = wait_for("the settings file", lambda: settings_file(home), 15)
+    settings = wait_for("the settings file", lambda: settings_file(home))
     os.remove(settings)
     screen.shot(shot)
     program_process.send_signal(signal.SIGTERM)
@@ -767,7 +767,7 @@ def term_after_web_views(user, screen, design, program_process, home):
     panel, keyword = open_keyword_help(user, design, program_process)
     screen.shot("term-keyword-help")
     user.choose(keyword, "File", "Exit")
-    wait_for("the keyword help to close", lambda: not frame("Help: "), 15)
+    wait_for("the keyword help to close", lambda: not frame("Help: "))
     end_by_sigterm(user, screen, program_process, home, "term-after-keyword-help")
 
 
@@ -872,8 +872,8 @@ def main():
         step = "opening help from the analysis window"
         user.key("F1")
         help_window = wait_for("the help window", lambda: frame("Orvalis Help"))
-        wait_for("the help window to be active", lambda: user.active_title() == "Orvalis Help", 15)
-        wait_for("the analysis window's own page", lambda: help_page_shown("The analysis window"), 30)
+        wait_for("the help window to be active", lambda: user.active_title() == "Orvalis Help")
+        wait_for("the analysis window's own page", lambda: help_page_shown("The analysis window"))
         hx, hy, hw, hh = box_of(help_window)
         ax, ay, aw, ah = box_of(analysis)
         print("help window:", (hx, hy, hw, hh), "analysis window:", (ax, ay, aw, ah))
@@ -881,8 +881,8 @@ def main():
             raise StepFailed("the help window does not open centred over the analysis window")
         screen.shot("help-window")
         user.key("alt+F4")
-        wait_for("the help window to close", lambda: not user.visible_window("Orvalis Help"), 15)
-        wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title(), 15)
+        wait_for("the help window to close", lambda: not user.visible_window("Orvalis Help"))
+        wait_for("the analysis window to be active again", lambda: "Analysis File" in user.active_title())
 
         step = "running all procedures"
         user.click(wait_for("the Run button", lambda: find("push button", "Run", analysis)))
@@ -904,7 +904,7 @@ def main():
                                       None), 15)
         screen.shot("results-file-menu")
         user.key("Escape")
-        wait_for("the File menu to close", lambda: not showing(popup), 15)
+        wait_for("the File menu to close", lambda: not showing(popup))
         bar = wait_for("the page's scroll bar", lambda: next(
             (n for n in walk(results) if n.getRoleName() == "scroll bar" and showing(n) and
              box_of(n)[3] > 4 * box_of(n)[2]), None))
@@ -912,7 +912,7 @@ def main():
         user.click(wait_for("the results page", lambda: find("text", None, results)))
         user.key("Next")
         user.key("Next")
-        wait_for("the page to scroll", lambda: bar.queryValue().currentValue > before, 15)
+        wait_for("the page to scroll", lambda: bar.queryValue().currentValue > before)
         screen.shot("results-scrolled")
 
         step = "printing the results with no printer installed"
@@ -926,11 +926,11 @@ def main():
                 step = "opening a chart"
                 user.click(graphics)
                 wait_for("the chart window", lambda: frame("Graphics"))
-                wait_for("the chart window to be active", lambda: user.active_title() == "Graphics", 15)
+                wait_for("the chart window to be active", lambda: user.active_title() == "Graphics")
                 screen.shot("chart-window")
                 check_f1(user, screen, "Graphics", "The chart window", "chart-window-f1")
                 user.key("alt+F4")
-                wait_for("the chart window to close", lambda: not user.visible_window("Graphics"), 15)
+                wait_for("the chart window to close", lambda: not user.visible_window("Graphics"))
                 chart_seen = True
                 break
             user.click(wait_for("the Next Task button", lambda: find("push button", "Next Task", results)))

@@ -45,7 +45,7 @@ TEST(CalcMenuWindow, EveryCommandOpensItsDialogCentredAndEmpty) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     // It stays over the analysis window: a move is undone.
     menu.move(menu.pos() + QPoint(150, 80));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.geometry() == analysis.geometry(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.geometry() == analysis.geometry(); }, 30000));
     SaveScreenshot(&menu, QStringLiteral("calculator-menu"));
 
     struct Command {

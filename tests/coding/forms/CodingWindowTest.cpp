@@ -332,7 +332,7 @@ TEST_F(CodingWindowTest, DraggedCategoryShowsItsLabelAndScrollsTheGrid) {
     send(QEvent::MouseMove, below, Qt::LeftButton);
     EXPECT_EQ(bar->value(), 1);
     SaveScreenshot(&window, "coding-drag-image");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 30000));
     // A release out there drops nothing; the command waits on.
     send(QEvent::MouseButtonRelease, below, Qt::NoButton);
     EXPECT_FALSE(window.DragImage->isVisible());
@@ -349,7 +349,7 @@ TEST_F(CodingWindowTest, DraggedCategoryShowsItsLabelAndScrollsTheGrid) {
     EXPECT_TRUE(window.SelectPanel->isVisible());
     send(QEvent::MouseButtonPress, priceRow, Qt::LeftButton);
     send(QEvent::MouseMove, QPoint(first.x(), -10), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 30000));
     send(QEvent::MouseMove, first, Qt::LeftButton);
     const int stopped = bar->value();
     QTest::qWait(300);

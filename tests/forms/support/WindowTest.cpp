@@ -21,6 +21,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
 void SaveScreenshot(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral(ORVALIS_SCREENSHOTS_DIR);
     QDir().mkpath(folder);
@@ -223,4 +227,46 @@ void ExpectOneMessageAfterTheProgressWindow(const ProgressWindowWitness& witness
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, text);
     EXPECT_FALSE(messages[0].progressOnScreen) << "the Please Wait window stood behind the message";
+}
+
+namespace {
+
+double ThreadProcessorMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double ClockMilliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+EventLoopGaps::EventLoopGaps() : timer_(new QTimer) {
+    lastProcessor_ = ThreadProcessorMilliseconds();
+    lastClock_ = ClockMilliseconds();
+    timer_->setInterval(0);
+    QObject::connect(timer_, &QTimer::timeout, [this] {
+        const double processor = ThreadProcessorMilliseconds();
+        const double clock = ClockMilliseconds();
+        longestProcessor_ = std::max(longestProcessor_, processor - lastProcessor_);
+        longestClock_ = std::max(longestClock_, clock - lastClock_);
+        lastProcessor_ = processor;
+        lastClock_ = clock;
+    });
+    timer_->start();
+}
+
+EventLoopGaps::~EventLoopGaps() {
+    delete timer_;
+}
+
+void EventLoopGaps::Stop() {
+    timer_->stop();
+}
+
+double EventLoopGaps::Allowance(double milliseconds) {
+    return SanitizerTime(static_cast<int>(milliseconds));
 }

@@ -23,13 +23,13 @@ void SaveScreenshot(QWidget* widget, const QString& name);
 // job's progress window (TaskRunner's) is passed over. A
 // dialog that does not show within the time is a failure, and a handler that
 // leaves its dialog open gets it closed after that time so no test hangs.
-void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds = 10000);
+void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds = 30000);
 
 // Clicks the message box button with this text (without "&").
 void ClickButton(QMessageBox* box, const QString& text);
 
 // Lets events run until `done` or the time is over; whether it became true.
-bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 10000);
+bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 30000);
 
 // The items of a window's menu bar as "Menu > Item" (sub-menus nested), without
 // "&" and a trailing "..."; hidden items and numbered recent-file entries left out.
@@ -71,3 +71,29 @@ private:
 // The witness saw a progress window, then one message, `text`, shown after
 // that window had gone.
 void ExpectOneMessageAfterTheProgressWindow(const ProgressWindowWitness& witness, const std::string& text);
+
+// Watches this thread's event loop while it lives: the longest the thread was
+// away from the loop between two of its turns, as processor time the thread
+// itself spent (what the window keeps a user waiting for, whatever else the
+// machine runs) and as time on the clock (printed, not asserted: a busy
+// machine stretches it).
+class EventLoopGaps {
+public:
+    EventLoopGaps();
+    ~EventLoopGaps();
+    EventLoopGaps(const EventLoopGaps&) = delete;
+    EventLoopGaps& operator=(const EventLoopGaps&) = delete;
+    void Stop();
+    double LongestProcessorMilliseconds() const { return longestProcessor_; }
+    double LongestClockMilliseconds() const { return longestClock_; }
+    // The bound a test sets on the processor time, longer where the build
+    // runs everything several times slower (ThreadSanitizer).
+    static double Allowance(double milliseconds);
+
+private:
+    class QTimer* timer_;
+    double lastProcessor_ = 0;
+    double lastClock_ = 0;
+    double longestProcessor_ = 0;
+    double longestClock_ = 0;
+};

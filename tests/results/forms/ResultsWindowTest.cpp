@@ -1377,30 +1377,19 @@ TEST_F(ResultsWindowTest, TheWindowAnswersWhileALongDocumentIsLaidOut) {
     auto form = Open(path);
     ResultsDocumentView* view = form->TXTextControl1;
     // The longest the thread was away between two turns of the event loop,
-    // over the next seconds of background layout.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
+    // over the next seconds of background layout, in the thread's own
+    // processor time: what a busy machine adds is waiting, not work.
+    EventLoopGaps gaps;
     const int before = view->verticalScrollBar()->maximum();
     QTest::qWait(8000);
-    tick.stop();
-    std::cout << "longest wait " << longest << " ms; scroll range " << before << " to "
+    gaps.Stop();
+    std::cout << "longest wait " << gaps.LongestProcessorMilliseconds() << " ms of processor time ("
+              << gaps.LongestClockMilliseconds() << " ms on the clock); scroll range " << before << " to "
               << view->verticalScrollBar()->maximum() << "\n";
 
     // The layout went on meanwhile, and the scroll range follows it.
     EXPECT_GT(view->verticalScrollBar()->maximum(), 100 * view->viewport()->height());
-    // A wait only a held thread makes (the layout's own steps held it for
-    // seconds); a busy machine stretches a 30 ms step far less.
-    EXPECT_LT(longest, 2000);
+    EXPECT_LT(gaps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(400));
 }
 
 namespace {
@@ -1427,33 +1416,27 @@ std::string TablePages(int pages) {
     return rtf + "}";
 }
 
-// The longest the window's thread is away between two turns of its event
-// loop while it is measured, and the progress windows it shows meanwhile
-// (their texts, and when each first showed).
-class EventLoopWatch {
+// The progress windows the window shows while it is watched: their texts,
+// and when each first showed after the start of a job.
+class ProgressWatch {
 public:
-    EventLoopWatch() {
+    ProgressWatch() {
         clock_.start();
-        tick_.setInterval(0);
+        tick_.setInterval(20);
         QObject::connect(&tick_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* progress = qobject_cast<QProgressDialog*>(widget);
                     progress && progress->isVisible() && !shown_.contains(progress->labelText()))
-                    shown_.insert(progress->labelText(), now - started_);
+                    shown_.insert(progress->labelText(), clock_.elapsed() - started_);
         });
         tick_.start();
     }
-    // A new job starts: its longest wait and its progress windows anew.
+    // A new job starts.
     void Start() {
         QCoreApplication::processEvents();
-        longest_ = 0;
         shown_.clear();
-        last_ = started_ = clock_.elapsed();
+        started_ = clock_.elapsed();
     }
-    qint64 Longest() const { return longest_; }
     qint64 Elapsed() const { return clock_.elapsed() - started_; }
     // When the progress window of this text first showed (-1: it did not).
     qint64 ShownAt(const QString& text) const { return shown_.value(text, -1); }
@@ -1461,15 +1444,13 @@ public:
 private:
     QElapsedTimer clock_;
     QTimer tick_;
-    qint64 last_ = 0;
     qint64 started_ = 0;
-    qint64 longest_ = 0;
     QMap<QString, qint64> shown_;
 };
 
-// A wait that only a held thread makes: two seconds, or an eighth of the
-// whole job on a machine so busy that the job took more than 16 s.
-qint64 HangBound(qint64 job) {
+// A progress window soon after a job starts: within two seconds, or an
+// eighth of the job on a machine so busy that the job took more than 16 s.
+qint64 SoonIn(qint64 job) {
     return std::max<qint64>(2000, job / 8);
 }
 
@@ -1493,15 +1474,21 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     // (Read on the window's worker, which takes a while on a busy machine.)
     ASSERT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
     ResultsDocumentView* view = form->TXTextControl1;
-    EventLoopWatch watch;
+    ProgressWatch watch;
+    // The longest the window's thread was away from its event loop during a
+    // job, in its own processor time (a busy machine adds waiting, not work):
+    // about half a second at most. Each of the faults held it for seconds.
+    const double bound = EventLoopGaps::Allowance(1000);
 
-    watch.Start();
+    auto paging = std::make_unique<EventLoopGaps>();
     for (int k = 0; k < 3; ++k) {
         QTest::keyClick(view, Qt::Key_PageDown);
         QTest::qWait(300);
     }
-    const qint64 paging = watch.Longest();
-    std::cout << "Page Down: longest wait " << paging << " ms\n";
+    paging->Stop();
+    std::cout << "Page Down: longest wait " << paging->LongestProcessorMilliseconds()
+              << " ms of processor time (" << paging->LongestClockMilliseconds() << " ms on the clock)\n";
+    EXPECT_LT(paging->LongestProcessorMilliseconds(), bound);
     SaveScreenshot(form.get(), "results-long-document-paged-down");
 
     watch.Start();
@@ -1515,43 +1502,42 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
             preview->reject();
         },
         600000);
+    auto laying = std::make_unique<EventLoopGaps>();
     form->ResultsFilePrintPreview();
     ASSERT_TRUE(WaitFor([&] { return previewed; }, 600000));
-    const qint64 laying = watch.Elapsed();
-    const qint64 layingLongest = watch.Longest();
+    laying->Stop();
+    const qint64 layingTook = watch.Elapsed();
     const qint64 layingShown = watch.ShownAt(QStringLiteral("Laying out the pages"));
-    std::cout << "preview: " << laying << " ms, longest wait " << layingLongest << " ms, progress after "
-              << layingShown << " ms\n";
+    std::cout << "preview: " << layingTook << " ms, longest wait " << laying->LongestProcessorMilliseconds()
+              << " ms of processor time (" << laying->LongestClockMilliseconds()
+              << " ms on the clock), progress after " << layingShown << " ms\n";
+    EXPECT_LT(laying->LongestProcessorMilliseconds(), bound);
+    EXPECT_GE(layingShown, 0);
+    EXPECT_LT(layingShown, SoonIn(layingTook));
 
     watch.Start();
     const std::string pdf = folder.File("table-pages.pdf");
     form->Printer().setOutputFormat(QPrinter::PdfFormat);
     form->Printer().setOutputFileName(QString::fromStdString(pdf));
+    auto printing = std::make_unique<EventLoopGaps>();
     form->PrintButton_Click();
-    const qint64 printing = watch.Elapsed();
-    const qint64 printingLongest = watch.Longest();
+    printing->Stop();
+    const qint64 printingTook = watch.Elapsed();
     const qint64 printingShown = watch.ShownAt(QStringLiteral("Printing the pages"));
-    std::cout << "print: " << printing << " ms, longest wait " << printingLongest << " ms, progress after "
-              << printingShown << " ms\n";
+    std::cout << "print: " << printingTook << " ms, longest wait " << printing->LongestProcessorMilliseconds()
+              << " ms of processor time (" << printing->LongestClockMilliseconds()
+              << " ms on the clock), progress after " << printingShown << " ms\n";
+    EXPECT_LT(printing->LongestProcessorMilliseconds(), bound);
+    EXPECT_GE(printingShown, 0);
+    EXPECT_LT(printingShown, SoonIn(printingTook));
     EXPECT_EQ(PdfPages(pdf), kPages);
 
-    watch.Start();
+    auto going = std::make_unique<EventLoopGaps>();
     form->GoToPage(kPages);
-    const qint64 going = watch.Longest();
-    std::cout << "Go To: longest wait " << going << " ms\n";
+    going->Stop();
+    std::cout << "Go To: longest wait " << going->LongestProcessorMilliseconds() << " ms of processor time\n";
+    EXPECT_LT(going->LongestProcessorMilliseconds(), bound);
     EXPECT_EQ(CaretParagraph(view), QStringLiteral("Table %1").arg(kPages));
-
-    // The whole work, to which the waits are compared.
-    const qint64 whole = laying + printing;
-    EXPECT_LT(paging, HangBound(whole));
-    EXPECT_LT(layingLongest, HangBound(whole));
-    EXPECT_LT(printingLongest, HangBound(whole));
-    EXPECT_LT(going, HangBound(whole));
-    // Each long job showed its progress window early in the job.
-    EXPECT_GE(layingShown, 0);
-    EXPECT_LT(layingShown, HangBound(laying));
-    EXPECT_GE(printingShown, 0);
-    EXPECT_LT(printingShown, HangBound(printing));
 }
 
 // Every results document of the demo prints as many pages as its footers

@@ -9,6 +9,7 @@ closes. Every folder's listing (MLSD, LIST) is made up:
   --trickle S  one byte every S seconds, for a minute at the most or until the
                client stops reading (fast enough for any stall limit, never
                done)
+  --log FILE   appends the first word of every command it is sent to FILE
 """
 import argparse
 import socket
@@ -85,6 +86,9 @@ def session(conn, args):
             break
         words = line.decode("latin-1").strip().split(" ", 1)
         cmd = words[0].upper()
+        if args.log:
+            with open(args.log, "a") as log:
+                log.write(cmd + "\n")
         if cmd == "USER":
             say("331 password please")
         elif cmd == "PASS":
@@ -127,6 +131,7 @@ def main():
     parser.add_argument("--names", type=int, default=0)
     parser.add_argument("--flood", type=int, default=0)
     parser.add_argument("--trickle", type=float, default=0)
+    parser.add_argument("--log", default="")
     args = parser.parse_args()
     server = socket.socket()
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

@@ -12,7 +12,7 @@ test puts into its service settings):
   /cgi-bin/evil.php        OK=../../etc|x@example.org
   /cgi-bin/lower.php       ok=lower case
   /cgi-bin/notitle.php     a page without a title
-  /cgi-bin/slow.php        answers after 20 seconds
+  /cgi-bin/slow.php        answers after 120 seconds
 The folder the account gets is DIR/folder.txt when it exists, else "survey1".
 """
 import argparse
@@ -73,7 +73,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/cgi-bin/notitle.php":
             return self.answer(200, b"<html><body>nothing</body></html>")
         if path == "/cgi-bin/slow.php":
-            time.sleep(20)
+            time.sleep(120)
             return self.answer(200, page("OK=late"))
         return self.answer(404, page("Not Found"))
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,95 @@ TEST_F(DelimitedStudy, StoppedImportLeavesTheStudyAlone) {
     EXPECT_EQ(o.ErrorFlag, -1);
     EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "s.cod", "s.dat"}));
+}
+
+// The bytes this process has handed to write() so far.
+uint64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return 0;
+}
+
+// A text file is bounded as a workbook is: a field holds at most 32767
+// characters (a longer text is cut, and said so), and the data file the
+// fields make is measured before it is written: one wide line makes every
+// record as wide.
+TEST_F(DelimitedStudy, AWideTextIsCutAndTheDataFileMeasured) {
+    dir.Write("cut.csv", std::string(40000, 'x') + "\n" + "yy\n");
+    ConverterRequest r = Names("s", "s.dat", "cut.csv");
+    r.Header = false;
+    ConverterOutcome o = ImportDelimited(',', r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(o.Report,
+              "Record 1 Variable 1 - The text was longer than 32767 characters and was cut.\r\n\r\n");
+    EXPECT_NE(FileText(dir.File("s.cod")).find("Format = A32767"), std::string::npos);
+    EXPECT_EQ(FileText(dir.File("s.dat")),
+              std::string(32767, 'x') + "\r\n" + "yy" + std::string(32765, ' ') + "\r\n");
+
+    // 3101 records of 32767 characters from 46 KB.
+    std::string text = std::string(40000, 'x') + "\n";
+    for (int i = 0; i < 3100; ++i)
+        text += "y\n";
+    dir.Write("wide-first.csv", text);
+    r.External = "wide-first.csv";
+    {
+        FileSizeLimit limit(rlim_t{16} << 20);
+        o = ImportDelimited(',', r, settings, control);
+    }
+    EXPECT_EQ(o.ErrorFlag, -1);
+    EXPECT_EQ(o.Message, "Import failed!\r\nThe text file makes a data file of 1 variables and 3101 records, "
+                         "101616669 bytes. From a file of " +
+                             std::to_string(text.size()) +
+                             " bytes the import makes at most 100000000 bytes (100 MB, or 1000 times the "
+                             "file's size when that is more).");
+    EXPECT_EQ(FileText(dir.File("s.dat")).size(), 2u * 32769) << "the study was left as it was";
+}
+
+// The notes of an import are bounded as the other imports' are: the first
+// 1000, then their count.
+TEST_F(DelimitedStudy, AnAppendedFilesNotesAreBounded) {
+    WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
+    std::string text = "A\n";
+    for (int i = 0; i < 1500; ++i)
+        text += "22\n";
+    dir.Write("many.csv", text);
+    ConverterRequest r = Names("s", "s.dat", "many.csv");
+    r.UseExistingCodebook = true;
+    r.AppendData = true;
+    const ConverterOutcome o = ImportDelimited(',', r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    std::string expected;
+    for (int i = 2; i <= 1001; ++i)
+        expected += "Record" + Str(i) +
+                    " Variable 1 - Data was longer than the field width. Variable was set to blank.\r\n\r\n";
+    expected += "And 500 more values like these.\r\n\r\n";
+    EXPECT_EQ(o.Report, expected);
+    EXPECT_EQ(FileText(o.ReportPath), expected + "\r\n");
+}
+
+// Stop is heard by the bytes written as well as read: short lines of a study
+// whose records are 30000 characters wide write 120 MB in 4096 lines.
+TEST_F(DelimitedStudy, StopIsHeardByTheBytesWritten) {
+    WriteStudy(dir, "s", {{"A", "A30000", 1, "", ""}}, {"x"});
+    std::string text = "A\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "x\n";
+    dir.Write("short.csv", text);
+    ConverterRequest r = Names("s", "s.dat", "short.csv");
+    r.UseExistingCodebook = true;
+    control.SetProgressCallback([this](const TaskProgress&) { control.RequestStop(); });
+    const uint64_t before = BytesWritten();
+    ConverterOutcome o;
+    {
+        FileSizeLimit limit(rlim_t{256} << 20);
+        o = ImportDelimited(',', r, settings, control);
+    }
+    EXPECT_EQ(o.Message, "Import failed!\r\nThe import was stopped.");
+    EXPECT_LT(BytesWritten() - before, uint64_t{24} << 20);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "short.csv"}));
 }
 
 // An import that makes a new codebook replaces the study's codebook and data

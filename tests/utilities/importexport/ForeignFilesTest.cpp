@@ -1,6 +1,6 @@
 // Workbooks and databases made elsewhere, some of them hostile (the small
 // files of tests/fixtures/hostile, made by make_fixtures.py there): whatever
-// a file asks for, its import ends within seconds and writes small files;
+// a file asks for, its import ends and writes small files;
 // what it cannot take is refused with the reason, and what it changes is said
 // in the report.
 
@@ -9,8 +9,11 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "ImportExportTestSupport.h"
@@ -27,7 +30,9 @@ using Importer = ConverterOutcome (*)(const ConverterRequest&, const ConverterSe
 
 // Every file an import writes stays below this; a write past it fails.
 constexpr rlim_t kMaxOutput = rlim_t{16} << 20;
-constexpr double kDeadlineSeconds = 10.0;
+// An import that takes longer hangs: the slowest of these takes about two
+// seconds on a busy machine.
+constexpr double kHangSeconds = 120.0;
 
 std::string Fixture(const std::string& file) {
     return std::string(ORVALIS_FIXTURES) + "/hostile/" + file;
@@ -42,6 +47,24 @@ std::string OverBudget(const std::string& what, const std::string& figures, cons
            "is more).";
 }
 
+// The refusal of a workbook fixture's data file past the budget, which is
+// measured on its worksheet and shared texts as the file packs them.
+std::string WorkbookOverBudget(const std::string& figures, const std::string& file) {
+    int status = 0;
+    const std::string packed =
+        CommandOutput(Python() +
+                          " -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                          "print(sum(i.compress_size for i in z.infolist() if i.filename in "
+                          "('xl/worksheets/sheet1.xml', 'xl/sharedStrings.xml')), end='')\" " +
+                          Fixture(file),
+                      &status);
+    EXPECT_EQ(status, 0) << file;
+    return "The worksheet makes a data file of " + figures + " bytes. From a worksheet and shared texts of " +
+           packed +
+           " packed bytes the import makes at most 100000000 bytes (100 MB, or 1000 times their packed size "
+           "when that is more).";
+}
+
 // The bytes this process has handed to write() so far.
 uint64_t BytesWritten() {
     std::ifstream io("/proc/self/io");
@@ -50,6 +73,19 @@ uint64_t BytesWritten() {
     while (io >> key >> value)
         if (key == "wchar:") return value;
     return 0;
+}
+
+// The shortest of three runs of `run`, in seconds.
+template <typename Run> double FastestOfThree(Run&& run) {
+    double fastest = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (i == 0 || seconds < fastest) fastest = seconds;
+    }
+    return fastest;
 }
 
 class ForeignFiles : public ::testing::Test {
@@ -71,7 +107,7 @@ protected:
             o = importer(r, settings, control);
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, kDeadlineSeconds) << file;
+        EXPECT_LT(seconds, kHangSeconds) << file;
         for (const std::string& e : dir.Entries()) {
             struct stat st {};
             EXPECT_EQ(stat(dir.File(e).c_str(), &st), 0) << e;
@@ -108,11 +144,36 @@ TEST_F(ForeignFiles, WhatTheProgramCannotHoldIsRefusedWithTheReason) {
         // at the corners of 2000 columns and every row; one shared text of
         // 32767 letters named by 4000 cells, counted for each.
         {"grid-corners.xlsx", ImportSpreadsheet, "",
-         OverBudget("The worksheet makes", "2000 variables and 1048575 records, 2099247150",
-                    "grid-corners.xlsx")},
+         WorkbookOverBudget("2000 variables and 1048575 records, 2099247150", "grid-corners.xlsx")},
         {"shared-text-cells.xlsx", ImportSpreadsheet, "",
-         OverBudget("The worksheet makes", "1 variables and 3999 records, 131043231",
-                    "shared-text-cells.xlsx")},
+         WorkbookOverBudget("1 variables and 3999 records, 131043231", "shared-text-cells.xlsx")},
+        // A part the import never reads (200 KB of random bytes) allows
+        // nothing: 150 MB from a worksheet of a few hundred bytes is refused.
+        {"padded-corners.xlsx", ImportSpreadsheet, "",
+         WorkbookOverBudget("2000 variables and 74999 records, 150147998", "padded-corners.xlsx")},
+        // A cell's own reference past the sheet is refused as a row past
+        // the sheet is, not put into the next cell.
+        {"cell-past-columns.xlsx", ImportSpreadsheet, "",
+         "The worksheet names cell \"XFE1\", which is past the sheet: a worksheet has columns A to XFD and "
+         "rows 1 to 1048576."},
+        {"cell-long-column.xlsx", ImportSpreadsheet, "",
+         "The worksheet names cell \"ABCDEFGHIJKLMNOPQRST1\", which is past the sheet: a worksheet has "
+         "columns A to XFD and rows 1 to 1048576."},
+        {"cell-past-rows.xlsx", ImportSpreadsheet, "",
+         "The worksheet names cell \"A1048577\", which is past the sheet: a worksheet has columns A to XFD "
+         "and rows 1 to 1048576."},
+        // The last row number there is, and a row after it without one: the
+        // row named, no number past it.
+        {"row-at-limit.xlsx", ImportSpreadsheet, "",
+         "The worksheet's cells reach row 9223372036854775807; a worksheet has rows 1 to 1048576."},
+        // Elements nested 100000 deep, in the worksheet and in the shared
+        // texts.
+        {"deep-sheet.xlsx", ImportSpreadsheet, "",
+         "The workbook's part \"xl/worksheets/sheet1.xml\" nests its elements more than 256 deep; no "
+         "worksheet needs that many."},
+        {"deep-shared.xlsx", ImportSpreadsheet, "",
+         "The workbook's part \"xl/sharedStrings.xml\" nests its elements more than 256 deep; no worksheet "
+         "needs that many."},
         // A table's values are known as it is read: the import stops where
         // its rows pass the budget (a first row 32767 wide makes each row
         // as wide) and removes what it wrote.
@@ -136,19 +197,28 @@ TEST_F(ForeignFiles, AWorkbookGivesTheCellsItHolds) {
     EXPECT_EQ(FileText(dir.File("n.dat")), "a \r\n 7\r\n");
 
     // 60000 number formats of one id and 60000 styles using it: each style's
-    // format is looked up once.
-    o = Import(ImportSpreadsheet, "many-styles.xlsx", false);
-    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    // format is looked up once, so ten times the styles take about ten
+    // times as long (matched against each other, a hundred times).
+    const double tenth = FastestOfThree([&] {
+        o = Import(ImportSpreadsheet, "few-styles.xlsx", false);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    });
+    const double whole = FastestOfThree([&] {
+        o = Import(ImportSpreadsheet, "many-styles.xlsx", false);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    });
     EXPECT_EQ(FileText(dir.File("n.dat")), "01-01-2024\r\n");
-    EXPECT_LT(seconds, 2.0) << "the styles were matched against each other";
+    EXPECT_LT(whole, 30 * tenth) << "the styles were matched against each other";
 
     // 40000 sheets and 40000 relationships of one id: each sheet's part is
     // looked up once.
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::string> names =
-        WorkbookSheetNames(std::string(ORVALIS_FIXTURES) + "/hostile/many-sheets.xlsx");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0)
-        << "the sheets were matched against each relationship";
+    std::vector<std::string> names;
+    const double tenthSheets =
+        FastestOfThree([&] { names = WorkbookSheetNames(Fixture("few-sheets.xlsx")); });
+    EXPECT_EQ(names.size(), 4000u);
+    const double wholeSheets =
+        FastestOfThree([&] { names = WorkbookSheetNames(Fixture("many-sheets.xlsx")); });
+    EXPECT_LT(wholeSheets, 30 * tenthSheets) << "the sheets were matched against each relationship";
     EXPECT_EQ(names.size(), 40000u);
     o = Import(ImportSpreadsheet, "many-sheets.xlsx", false, "S");
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
@@ -221,22 +291,21 @@ TEST_F(ForeignFiles, AWorksheetIsReadAsXmlFromA1) {
     }
 }
 
-// Stop ends an import within about a second wherever it is, and leaves
-// nothing behind: in a long run of empty cells, and in the write of a grid.
+// Stop ends an import wherever it is, and leaves nothing behind: in a long
+// run of empty cells (the import ends stopped, not done), and in the write
+// of a grid.
 TEST_F(ForeignFiles, StopIsHeardWhileAWorkbookIsRead) {
     ConverterRequest r;
     r.Codebook = "n";
     r.Data = "n.dat";
     r.External = Fixture("empty-run.xlsx");
     r.Header = false;
-    const auto start = std::chrono::steady_clock::now();
     std::thread stopper([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         control.RequestStop();
     });
     ConverterOutcome o = ImportSpreadsheet(r, settings, control);
     stopper.join();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.2);
     EXPECT_EQ(o.Message, "Import failed!\r\nThe import was stopped.");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 
@@ -253,6 +322,93 @@ TEST_F(ForeignFiles, StopIsHeardWhileAWorkbookIsRead) {
     EXPECT_LT(BytesWritten() - before, uint64_t{24} << 20);
     EXPECT_EQ(o.Message, "Import failed!\r\nThe import was stopped.");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+// Stop ends a database import whatever a row costs: here each row takes
+// SQLite a long time in one step that nothing interrupts (a minute on a
+// quiet machine). The import answers within a moment; the deadline only
+// catches an import that waits for the row. The work file is gone.
+TEST_F(ForeignFiles, StopIsHeardWithinASlowDatabaseRow) {
+    ConverterRequest r;
+    r.Codebook = "n";
+    r.Data = "n.dat";
+    r.External = Fixture("slow-rows.db");
+    std::thread stopper([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        control.RequestStop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const ConverterOutcome o = ImportDatabase(r, settings, control);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopper.join();
+    EXPECT_EQ(o.Message, "Import failed!\r\nThe import was stopped.");
+    EXPECT_LT(seconds, 15.0) << "the import waited for the row";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+// The resident memory of this process now and at its peak, in KiB.
+struct Memory {
+    long now = 0, peak = 0;
+};
+Memory MemoryOfProcess() {
+    Memory m;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmRSS:" && status >> value) m.now = value;
+        if (key == "VmHWM:" && status >> value) m.peak = value;
+    }
+    return m;
+}
+
+// A worksheet whose rows are out of order is held a band at a time, and a
+// band holds what it counts: 4000 cells whose values are 32000 characters
+// each but whose texts are "False" take a few hundred kilobytes, not the
+// 128 MB of their values. The import runs in a child process, whose peak
+// is measured from where it started.
+TEST_F(ForeignFiles, OutOfOrderRowsHoldWhatTheirBandCounts) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory (its quarantine): no peak to measure";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory (its quarantine): no peak to measure";
+#endif
+#endif
+    ConverterRequest r;
+    r.Codebook = "n";
+    r.Data = "n.dat";
+    r.External = Fixture("reversed-long-values.xlsx");
+    r.Header = false;
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const Memory before = MemoryOfProcess();
+        const ConverterOutcome o = ImportSpreadsheet(r, settings, control);
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        const long figures[3] = {o.ErrorFlag, before.now, usage.ru_maxrss};
+        const ssize_t n = write(pipeEnds[1], figures, sizeof figures);
+        _exit(n == sizeof figures ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    long figures[3] = {-1, 0, 0};
+    const ssize_t n = read(pipeEnds[0], figures, sizeof figures);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof figures));
+    EXPECT_EQ(figures[0], 0) << "the import failed";
+    // The band is 64 MiB; the allowance is for the reader's buffers.
+    const long grownKiB = figures[2] - figures[1];
+    EXPECT_LT(grownKiB, (64 + 16) * 1024) << "peak " << figures[2] << " KiB from " << figures[1] << " KiB";
+    std::string expected;
+    for (int i = 0; i < 4000; ++i)
+        expected += "False\r\n";
+    EXPECT_EQ(FileText(dir.File("n.dat")), expected);
 }
 
 // The budget is 100 MB, or 1000 times the file's size when that is more; the

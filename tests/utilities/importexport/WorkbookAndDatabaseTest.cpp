@@ -369,7 +369,9 @@ TEST_F(WorkbookTest, ARunOfBlanksIsReadOnceAndNotHeld) {
                     ReadStudyValues(dir.File("wide.cod"), dir.File("wide.dat")));
     // The run was never held whole (ru_maxrss is in KiB).
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
-    EXPECT_LT(seconds, 20.0);
+    // Only a hang fails here (a few seconds when the machine is quiet, the
+    // sanitizer build included); the reading's speed is measured in bench/.
+    EXPECT_LT(seconds, 300.0);
 }
 
 TEST_F(WorkbookTest, BrokenWorkbookFailsWithoutTouchingTheStudy) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -84,7 +85,9 @@ protected:
         service.AvailabilityScript = "/cgi-bin/avail.php";
         service.RegistrationScript = "/cgi-bin/make.php";
         service.DeleteScript = "/cgi-bin/delete.php";
-        service.TimeoutSeconds = 3;
+        // Long enough for a busy machine's handshake; the slow script's case
+        // sets a short one of its own.
+        service.TimeoutSeconds = 30;
     }
     static inline std::string skipWhy;
     static inline std::unique_ptr<TempDir> folder;
@@ -127,11 +130,14 @@ TEST_F(HostingStandIn, EveryFailureSaysWhy) {
                  {"/cgi-bin/slow.php", "did not answer in time"}};
     for (const auto& c : cases) {
         service.AvailabilityScript = c.script;
+        service.TimeoutSeconds = std::string_view(c.script) == "/cgi-bin/slow.php" ? 3 : 30;
         const auto start = std::chrono::steady_clock::now();
         r = HostingScriptCall(service, HostingScript::Availability, {"x"});
         EXPECT_FALSE(r.Ok) << c.script;
         EXPECT_NE(FailureText(r).find(c.problem), std::string::npos) << c.script << ": " << FailureText(r);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.script;
+        // The slow script answers after two minutes: a call that ends well
+        // before that was cut by its own time limit, however busy the machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.script;
     }
     // A certificate nobody vouches for is refused. A longer wait than the
     // cases above, so a slow machine's handshake is not taken for a timeout.

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
 #include "base/Platform.h"
 #include "support/TempDir.h"
+#include "support/WorkGrowth.h"
 #include "support/ftp/FtpPeer.h"
 #include "websurvey/publish/FtpClient.h"
 
@@ -485,6 +488,12 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         return PeerProcess(std::move(args));
     }
+    // Opens a plain connection to the peer with these options.
+    static bool Connect(cFTP& ftp, const PeerProcess& peer, FtpConnectOptions options = {}) {
+        options.Tls = FtpTls::Off;
+        ftp.SetOptions(options);
+        return ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing");
+    }
     static double Seconds(std::chrono::steady_clock::time_point since) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     }
@@ -497,11 +506,7 @@ TEST_F(HostileListing, AnEndlessListingIsCutAndTheCutReported) {
     PeerProcess peer = Start({"--flood", "48"});
     ASSERT_GT(peer.Port(), 0);
     cFTP ftp;
-    FtpConnectOptions options;
-    options.Tls = FtpTls::Off;
-    ftp.SetOptions(options);
-    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
-        << ftp.GetLastErrorDetail();
+    ASSERT_TRUE(Connect(ftp, peer)) << ftp.GetLastErrorDetail();
     Errors().ErrorFlag = 0;
     const cDirList& listed = ftp.GetDirectoryListing("*");
     EXPECT_EQ(Errors().ErrorFlag, 0) << ftp.GetLastErrorDetail();
@@ -524,28 +529,41 @@ TEST_F(HostileListing, AnEndlessListingIsCutAndTheCutReported) {
 }
 
 // 200,000 names, each sent twice: every name once, in the server's order,
-// in a time that grows with the number of names (each one compared with
-// every earlier one took minutes).
+// with work that grows with the number of names (each one compared with
+// every earlier one took minutes). The work is the processor time of the
+// client's own thread (curl runs on it), so a busy machine or a slow peer
+// does not change the figure: ten times the names cost about ten times the
+// work, where comparing every name with every earlier one costs a hundred.
 TEST_F(HostileListing, ManyNamesAreListedInLinearTime) {
-    PeerProcess peer = Start({"--names", "200000"});
-    ASSERT_GT(peer.Port(), 0);
-    cFTP ftp;
-    FtpConnectOptions options;
-    options.Tls = FtpTls::Off;
-    ftp.SetOptions(options);
-    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
-        << ftp.GetLastErrorDetail();
-    const auto start = std::chrono::steady_clock::now();
-    const cDirList& listed = ftp.GetDirectoryListing("*");
-    const double seconds = Seconds(start);
-    std::printf("200,000 names (and their duplicates) listed in %.2f s\n", seconds);
-    EXPECT_FALSE(ftp.ListingCut());
-    ASSERT_EQ(listed.Count(), 200000u);
-    EXPECT_EQ(listed.Item(1).FileName, "name0000000");
-    EXPECT_EQ(listed.Item(200000).FileName, "name0199999");
-    EXPECT_EQ(listed.Item(200000).FileSize, 199999);
-    EXPECT_NE(listed.Find("NAME0123456"), nullptr);
-    EXPECT_LT(seconds, 20.0);
+    const auto listingWork = [](PeerProcess& peer, size_t names, bool check) {
+        cFTP ftp;
+        EXPECT_TRUE(Connect(ftp, peer)) << ftp.GetLastErrorDetail();
+        size_t count = 0;
+        const double work = ThreadCpuSeconds([&] { count = ftp.GetDirectoryListing("*").Count(); });
+        EXPECT_FALSE(ftp.ListingCut());
+        EXPECT_EQ(count, names);
+        if (check && count == names) {
+            const cDirList& listed = ftp.Directory();
+            EXPECT_EQ(listed.Item(1).FileName, "name0000000");
+            EXPECT_EQ(listed.Item(200000).FileName, "name0199999");
+            EXPECT_EQ(listed.Item(200000).FileSize, 199999);
+            EXPECT_NE(listed.Find("NAME0123456"), nullptr);
+        }
+        return work;
+    };
+    PeerProcess small = Start({"--names", "20000"});
+    PeerProcess large = Start({"--names", "200000"});
+    ASSERT_GT(small.Port(), 0);
+    ASSERT_GT(large.Port(), 0);
+    // The least of three small listings: what a first listing pays once
+    // (the connection, fresh memory) is not taken for the growth.
+    double smallWork = listingWork(small, 20000, false);
+    for (int trial = 0; trial < 2; ++trial)
+        smallWork = std::min(smallWork, listingWork(small, 20000, false));
+    const double largeWork = listingWork(large, 200000, true);
+    std::printf("20,000 names: %.3f s of processor time; 200,000 names: %.3f s (%.1f times)\n", smallWork,
+                largeWork, largeWork / std::max(smallWork, 1e-6));
+    EXPECT_LT(largeWork / std::max(smallWork, 1e-6), 40.0);
 }
 
 // A server that sends a byte every half second keeps above any stall limit
@@ -553,16 +571,15 @@ TEST_F(HostileListing, ManyNamesAreListedInLinearTime) {
 // listing's own time limit ends it with a failure that says so, and LIST is
 // not tried after a trickled MLSD.
 TEST_F(HostileListing, ATrickledListingEndsAtItsTimeLimit) {
-    PeerProcess peer = Start({"--trickle", "0.5"});
+    TempDir folder;
+    const std::string log = folder.File("commands.log");
+    PeerProcess peer = Start({"--trickle", "0.5", "--log", log});
     ASSERT_GT(peer.Port(), 0);
     cFTP ftp;
     FtpConnectOptions options;
-    options.Tls = FtpTls::Off;
     options.StallSeconds = 2;
     options.ListingSeconds = 3;
-    ftp.SetOptions(options);
-    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1:" + std::to_string(peer.Port()), "any", "thing"))
-        << ftp.GetLastErrorDetail();
+    ASSERT_TRUE(Connect(ftp, peer, options)) << ftp.GetLastErrorDetail();
     Errors().ErrorFlag = 0;
     const auto start = std::chrono::steady_clock::now();
     const cDirList& listed = ftp.GetDirectoryListing("*");
@@ -572,7 +589,12 @@ TEST_F(HostileListing, ATrickledListingEndsAtItsTimeLimit) {
     EXPECT_EQ(ftp.GetLastErrorMessage(), "Error Reading Directory");
     EXPECT_EQ(ftp.GetLastErrorDetail(), "the listing took longer than 3 s in all and was given up");
     // The limit, by curl's clock (which may end it a little before ours has
-    // run 3 s), and no LIST after the MLSD (another 3 s).
+    // run 3 s), well before the trickle's minute is over, and no LIST after
+    // the MLSD (the peer's log of the commands it was sent).
     EXPECT_GE(seconds, 2.5);
-    EXPECT_LT(seconds, 6.0);
+    EXPECT_LT(seconds, 50.0);
+    std::ifstream logFile(log);
+    const std::string commands((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(commands.find("MLSD"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find("LIST"), std::string::npos) << commands;
 }

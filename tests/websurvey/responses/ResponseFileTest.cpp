@@ -155,6 +155,45 @@ TEST(ResponseLabels, LabelTextsBecomeCodesAndNumbersStand) {
     }
 }
 
+// A line is UTF-8 only when every character above ASCII is well formed (its
+// shortest form, no surrogate, at most U+10FFFF); any other line is
+// Windows-1252 text and stays as it is. A UTF-8 character Windows-1252 lacks
+// is kept as the reference a browser sends for it from a Windows-1252 page.
+TEST(ResponseLineText, Utf8OnlyWhenWellFormedAndNoCharacterLost) {
+    const struct {
+        std::string line, kept;
+    } cases[] = {
+        {"Q3: \xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "Q3: \xE9t\xE9 \x80"},
+        // Windows-1252 texts that pass a test of lead and trail bytes alone.
+        {"Q3: \xC0\xB0", "Q3: \xC0\xB0"},                 // an overlong form of "0"
+        {"Q3: \xE0\x80\xAF", "Q3: \xE0\x80\xAF"},         // an overlong "/"
+        {"Q3: S\xED\xA1\xA1", "Q3: S\xED\xA1\xA1"},       // a surrogate
+        {"Q3: \xF4\x90\x80\x80", "Q3: \xF4\x90\x80\x80"}, // above U+10FFFF
+        {"Q3: \xC3\xA9\xC3", "Q3: \xC3\xA9\xC3"},         // cut short
+        {"Q3: \xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+         "Q3: &#321;\xF3"
+         "d&#378; &#26085;&#26412; &#128512;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResponseLines(c.line + "\r\n" + c.line), (std::vector<std::string>{c.kept, c.kept}))
+            << c.line;
+}
+
+// A Stop ends the reading between entries, however many are left: the
+// entries read are counted.
+TEST_F(ResponseEntries, StopEndsTheReadingBetweenEntries) {
+    std::string text;
+    for (int i = 1; i <= 3000; ++i)
+        text += "Orvalis_ID: 1\r\nRespondent_ID: " + std::to_string(i) + "\r\nDate_Time: d\r\nQ3: a\r\n";
+    const std::vector<std::string> lines = ResponseLines(text);
+    TaskControl control;
+    options.Stop = &control;
+    EXPECT_EQ(ReadResponseEntries(book.Tables(), options, lines).Records.size(), 3000u);
+    control.RequestStop();
+    EXPECT_EQ(ReadResponseEntries(book.Tables(), options, lines).Records.size(), 0u);
+}
+
 TEST_F(ResponseEntries, TextTooLongIsCutAndNoted) {
     const ResponseRecords r = Read("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ3: abcdefgh\r\n");
     ASSERT_EQ(r.Records.size(), 1u);

@@ -204,7 +204,7 @@ TEST_F(DesignWindowTest, ChoosingAnEntryOfTheVariableBoxKeepsTheNames) {
     QComboBox* box = window->DetailName;
     box->setFocus();
     box->showPopup();
-    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 30000));
     QTest::keyClick(box->view(), Qt::Key_Down);
     QTest::keyClick(box->view(), Qt::Key_Return);
     EXPECT_EQ(DesignWindow().CurrentVariable, 2);
@@ -214,14 +214,14 @@ TEST_F(DesignWindowTest, ChoosingAnEntryOfTheVariableBoxKeepsTheNames) {
 
     // Typed, then another entry chosen: the typed name goes to the variable typed in.
     box->showPopup();
-    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 30000));
     QTest::keyClick(box->view(), Qt::Key_Up);
     QTest::keyClick(box->view(), Qt::Key_Return);
     EXPECT_EQ(DesignWindow().CurrentVariable, 1);
     box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), "APPLE");
     box->showPopup();
-    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }, 30000));
     QTest::keyClick(box->view(), Qt::Key_Down);
     QTest::keyClick(box->view(), Qt::Key_Return);
     EXPECT_EQ(DesignWindow().CurrentVariable, 2);

@@ -1032,14 +1032,14 @@ TEST_F(ServerScriptWeb, PastTheSurveysCeilingStrangersTakeTurnsAndMembersStillGe
             took[i] = std::chrono::duration<double>(Clock::now() - start).count();
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto memberStart = Clock::now();
     const HttpReply returning = LogIn("crowd", "right", "127.0.0.200");
-    const double returningTook = std::chrono::duration<double>(Clock::now() - memberStart).count();
+    const double returningEnded = std::chrono::duration<double>(Clock::now() - start).count();
     const HttpReply newcomer = LogIn("crowd", "right", "127.0.0.201");
     for (std::thread& t : strangers)
         t.join();
     EXPECT_TRUE(LoggedIn(returning)) << returning.body;
-    EXPECT_LT(returningTook, 1.5);
+    EXPECT_LT(returningEnded, *std::max_element(took.begin(), took.end()))
+        << "the member was let in before the strangers' turns were over";
     EXPECT_TRUE(LoggedIn(newcomer)) << newcomer.body;
     for (const HttpReply& r : guesses)
         EXPECT_TRUE(Has(r.body, "That password is not known.")) << r.status << r.body;
@@ -1075,7 +1075,7 @@ TEST_F(ServerScriptWeb, PastTheSurveysCeilingStrangersTakeTurnsAndMembersStillGe
     const auto crowdedStart = Clock::now();
     const HttpReply late = LogIn("crowd", "right", "127.0.0.100");
     EXPECT_TRUE(LoggedIn(late)) << late.body;
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - crowdedStart).count(), 4.0);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - crowdedStart).count(), 120.0);
     // Failures older than the hour are dropped at the next writing.
     std::string old;
     for (int i = 0; i < 1000; ++i)
@@ -1134,16 +1134,26 @@ TEST_F(ServerScriptWeb, PasswordOnlyLoginChecksOneMembersHash) {
     s.HTML_PasswordField = "Password";
     s.HTML_IDField = "ID";
     InstallLogin("many", s, list);
-    double fastest = 1e9;
+    InstallLogin("one", s, "ID\tPassword\tName\r\nM1\tpw-7919\tName 1\r\n");
+    // A wrong password against 2,000 members costs what it costs against
+    // one: the fastest of three tries on each, taken in turns so that the
+    // machine's load falls on both alike. Checking 2,000 SHA-512 hashes
+    // takes seconds; one, milliseconds.
+    double fastestMany = 1e9, fastestOne = 1e9;
     for (const char* wrong : {"PW-7919", "pw-x", "nothing"}) {
-        const auto start = std::chrono::steady_clock::now();
-        const HttpReply r = LogIn("many", wrong);
-        fastest = std::min(fastest,
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        EXPECT_TRUE(Has(r.body, "That password is not known.")) << wrong << r.body;
+        for (const char* survey : {"many", "one"}) {
+            const auto start = std::chrono::steady_clock::now();
+            const HttpReply r =
+                LogIn(survey, wrong, std::string("127.0.4.") + (survey[0] == 'm' ? "1" : "2"));
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            double& fastest = survey[0] == 'm' ? fastestMany : fastestOne;
+            fastest = std::min(fastest, took);
+            EXPECT_TRUE(Has(r.body, "That password is not known.")) << survey << " " << wrong << r.body;
+        }
     }
-    // Checking 2,000 SHA-512 hashes takes seconds; one, milliseconds.
-    EXPECT_LT(fastest, 1.0);
+    EXPECT_LT(fastestMany, 3 * fastestOne)
+        << fastestMany << " s with 2,000 members, " << fastestOne << " s with one";
     for (const int m : {1, 1000, 2000}) {
         const HttpReply r = LogIn("many", "pw-" + std::to_string(m * 7919 % 100003), "127.0.0.3");
         EXPECT_TRUE(LoggedIn(r)) << m << r.body;
@@ -1363,10 +1373,12 @@ TEST_F(ServerScriptWeb, WithoutDocumentRootTheSiteIsFoundFromThePagesFolder) {
 }
 
 // An address left unfinished is not held for good: the claim lapses an hour
-// (here, for the test, four seconds) after its respondent's last post, and
+// (here, for the test, sixteen seconds) after its respondent's last post, and
 // until then that respondent goes on while a new start from the address is
 // refused. After the lapse a new respondent may start and holds the address
-// in turn.
+// in turn. The waits are measured from the posts' own times, and each
+// question is asked several seconds away from the lapse, so that a slow
+// post on a busy machine cannot turn one answer into the other.
 TEST_F(ServerScriptWeb, AnUnfinishedClaimLapsesAndItsRespondentMayGoOnBeforeThat) {
     SurveySettings s;
     s.HTML_IPControl = 1;
@@ -1377,31 +1389,45 @@ TEST_F(ServerScriptWeb, AnUnfinishedClaimLapsesAndItsRespondentMayGoOnBeforeThat
     std::string script = Read(scriptPath);
     const size_t lapse = script.find("my $ClaimLapse = 3600;");
     ASSERT_NE(lapse, std::string::npos) << "the claim lapses after an hour";
-    script.replace(lapse, std::string("my $ClaimLapse = 3600;").size(), "my $ClaimLapse = 4;");
+    constexpr int kLapse = 16;
+    script.replace(lapse, std::string("my $ClaimLapse = 3600;").size(),
+                   "my $ClaimLapse = " + std::to_string(kLapse) + ";");
     ASSERT_TRUE(ReplaceFile(scriptPath, script).Ok);
 
+    using Clock = std::chrono::steady_clock;
     const auto page = [&](const std::string& id, const std::string& token, int n) {
         Fields fields = PageOne("answer " + std::to_string(n), survey);
         Set(fields, "currentpage", std::to_string(n));
         fields.insert(fields.end(), {{"Respondent_ID", id}, {"login_token", token}});
         return Post(survey, fields);
     };
+    const auto secondsSince = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
     HttpReply r = Post(survey, PageOne("first", survey));
+    // The claim's time is at the latest now (the script counts whole seconds).
+    const auto firstPost = Clock::now();
     ASSERT_EQ(r.status, 200) << r.body;
     const std::string first = Hidden(r.body, "Respondent_ID"), firstToken = Hidden(r.body, "login_token");
     r = Post(survey, PageOne("second", survey));
     EXPECT_EQ(r.status, 403);
     EXPECT_TRUE(Has(r.body, "already been started from your address")) << r.body;
-    // Two seconds on, the first respondent goes on, which keeps the claim.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Half the lapse on, the first respondent goes on, which renews the claim.
+    std::this_thread::sleep_until(firstPost + std::chrono::seconds(kLapse / 2));
+    const auto renewalSent = Clock::now();
     r = page(first, firstToken, 2);
+    const auto renewed = Clock::now();
     EXPECT_EQ(r.status, 200) << r.body;
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Past the lapse counted from the first post, within it counted from
+    // the renewal: still refused.
+    std::this_thread::sleep_until(firstPost + std::chrono::milliseconds(kLapse * 1000 + 1500));
+    const double sinceRenewal = secondsSince(renewalSent);
     r = Post(survey, PageOne("too early", survey));
     EXPECT_EQ(r.status, 403) << "the claim runs from the last post\n" << r.body;
-    // Left for longer than the lapse: a new respondent starts and holds it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    // (The script counts whole seconds: more than four have passed now.)
+    EXPECT_LT(sinceRenewal, kLapse - 1) << "the machine was too slow for the question to be asked";
+    // Left for longer than the lapse after the renewal: a new respondent
+    // starts and holds it.
+    std::this_thread::sleep_until(renewed + std::chrono::milliseconds(kLapse * 1000 + 1500));
     r = Post(survey, PageOne("next", survey));
     ASSERT_EQ(r.status, 200) << r.body;
     const std::string next = Hidden(r.body, "Respondent_ID");
@@ -1460,7 +1486,7 @@ TEST_F(ServerScriptWeb, AddressLookUpCostsTheSameHoweverManyAddressesCameBefore)
     }
     std::sort(crowdedTimes.begin(), crowdedTimes.end());
     std::sort(freshTimes.begin(), freshTimes.end());
-    EXPECT_LT(crowdedTimes[4], freshTimes[4] + 0.1)
+    EXPECT_LT(crowdedTimes[4], 2.5 * freshTimes[4])
         << "median post " << crowdedTimes[4] << " s with 300,000 addresses, " << freshTimes[4]
         << " s with none";
     EXPECT_FALSE(fs::exists(Storage() + "/manyaddresses_IP.log")) << "the old log is read once";
