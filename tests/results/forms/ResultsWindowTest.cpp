@@ -1485,6 +1485,7 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
         QTest::keyClick(view, Qt::Key_PageDown);
         QTest::qWait(300);
     }
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
     paging->Stop();
     std::cout << "Page Down: longest wait " << paging->LongestProcessorMilliseconds()
               << " ms of processor time (" << paging->LongestClockMilliseconds() << " ms on the clock)\n";
@@ -1505,6 +1506,7 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     auto laying = std::make_unique<EventLoopGaps>();
     form->ResultsFilePrintPreview();
     ASSERT_TRUE(WaitFor([&] { return previewed; }, 600000));
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
     laying->Stop();
     const qint64 layingTook = watch.Elapsed();
     const qint64 layingShown = watch.ShownAt(QStringLiteral("Laying out the pages"));
@@ -1521,6 +1523,7 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     form->Printer().setOutputFileName(QString::fromStdString(pdf));
     auto printing = std::make_unique<EventLoopGaps>();
     form->PrintButton_Click();
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
     printing->Stop();
     const qint64 printingTook = watch.Elapsed();
     const qint64 printingShown = watch.ShownAt(QStringLiteral("Printing the pages"));
@@ -1534,6 +1537,7 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
 
     auto going = std::make_unique<EventLoopGaps>();
     form->GoToPage(kPages);
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
     going->Stop();
     std::cout << "Go To: longest wait " << going->LongestProcessorMilliseconds() << " ms of processor time\n";
     EXPECT_LT(going->LongestProcessorMilliseconds(), bound);
