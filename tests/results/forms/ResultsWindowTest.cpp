@@ -1548,7 +1548,8 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
 // number, and no paragraph reaches for a tab stop past the end of its line.
 // (CANONICAL's Rao table set its Wilks' lambda column past the line's end:
 // the figures wrapped under the first column, and the page ran over onto a
-// sheet of its own, which left the next one holding only its footer.)
+// sheet of its own, which left the next one holding only its footer; the
+// page break that closes the batch results document added a blank sheet.)
 TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
     const QRegularExpression pageMark(QStringLiteral("^p[0-9]+$"));
     bool raoTable = false;
@@ -1583,13 +1584,21 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
         for (const QString& name : BookmarkNames(document))
             if (pageMark.match(name).hasMatch()) ++footers;
         if (footers == 0) continue;
-        auto form = Open(out.Results);
-        const std::string pdf = folder.File("demo-" + std::to_string(printed++) + ".pdf");
-        form->Printer().setOutputFormat(QPrinter::PdfFormat);
-        form->Printer().setOutputFileName(QString::fromStdString(pdf));
-        form->PrintButton_Click();
-        EXPECT_EQ(PdfPages(pdf), footers);
-        EXPECT_EQ(form->TXTextControl1->PageCount(), footers);
+        // As the procedure wrote it, and closed by a page break after its
+        // last footer, as the batch results document ends (which printed a
+        // blank sheet).
+        std::string closed = rtf;
+        closed.insert(closed.rfind('}'), "\\pard \\page ");
+        for (const std::string& path :
+             {out.Results, folder.Write("closed-" + std::to_string(printed) + ".rtf", closed)}) {
+            auto form = Open(path);
+            const std::string pdf = folder.File("demo-" + std::to_string(printed++) + ".pdf");
+            form->Printer().setOutputFormat(QPrinter::PdfFormat);
+            form->Printer().setOutputFileName(QString::fromStdString(pdf));
+            form->PrintButton_Click();
+            EXPECT_EQ(PdfPages(pdf), footers) << path;
+            EXPECT_EQ(form->TXTextControl1->PageCount(), footers) << path;
+        }
     }
     EXPECT_TRUE(raoTable);
     EXPECT_GT(printed, 10);
