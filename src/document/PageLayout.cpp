@@ -172,10 +172,11 @@ PagedLayout::~PagedLayout() = default;
 int PagedLayout::PageCount() const {
     const int pages = std::max(1, copy_->pageCount());
     // The empty paragraph after the last "\par" (or after a closing table,
-    // or after the page break that closes a results document) holds nothing
-    // to print: a page that it alone would start is no page.
+    // or after the page break that closes a results document, where it may
+    // hold the blank between two closing braces) holds nothing to print: a
+    // page that it alone would start is no page.
     const QTextBlock last = copy_->lastBlock();
-    if (pages == 1 || last == copy_->begin() || last.length() > 1) return pages;
+    if (pages == 1 || last == copy_->begin() || !last.text().trimmed().isEmpty()) return pages;
     // The paragraph starts where the text before it ends, even when its line
     // is moved on to the next page.
     const double end = copy_->documentLayout()->blockBoundingRect(last).top();

@@ -1588,7 +1588,7 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
         // last footer, as the batch results document ends (which printed a
         // blank sheet).
         std::string closed = rtf;
-        closed.insert(closed.rfind('}'), "\\pard \\page ");
+        closed.insert(closed.rfind('}'), "{\\pard \\page } ");
         for (const std::string& path :
              {out.Results, folder.Write("closed-" + std::to_string(printed) + ".rtf", closed)}) {
             auto form = Open(path);
