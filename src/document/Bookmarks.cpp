@@ -79,3 +79,18 @@ int PrintedPageStart(const QTextDocument& document, int page) {
     }
     return holder.position();
 }
+
+int FirstPageMark(const QTextDocument& document, int& position) {
+    position = -1;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            for (const QString& name : it.fragment().charFormat().anchorNames()) {
+                if (name.size() < 2 || name.front() != QLatin1Char('p')) continue;
+                bool number = false;
+                const int page = QStringView(name).mid(1).toInt(&number);
+                if (!number || page < 1 || !name.at(1).isDigit()) continue;
+                position = it.fragment().position();
+                return page;
+            }
+    return 0;
+}

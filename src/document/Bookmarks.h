@@ -20,3 +20,7 @@ QStringList BookmarkNames(const QTextDocument& document);
 // document's start on the first page). -1 when the document has no such
 // bookmark.
 int PrintedPageStart(const QTextDocument& document, int page);
+// The first page mark of a results document (the bookmark "p" and a
+// number): its number, and its position in `position`; 0 when the document
+// has none.
+int FirstPageMark(const QTextDocument& document, int& position);

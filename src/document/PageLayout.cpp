@@ -1,6 +1,7 @@
 #include "document/PageLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "document/Bookmarks.h"
 #include "document/ParagraphFrames.h"
 #include "document/ParagraphScale.h"
 #include "document/TwipsDevice.h"
@@ -74,28 +76,66 @@ PagedLayout::PagedLayout(std::unique_ptr<QTextDocument> copy, const PageSetup& p
     Lay(page, progress);
 }
 
+namespace {
+
+int TextWidth(const PageSetup& page) {
+    return std::max(Or(page.paperWidth, 12240) - Or(page.leftMargin, 1800) - Or(page.rightMargin, 1800),
+                    1440);
+}
+
+int TextHeight(const PageSetup& page) {
+    return std::max(Or(page.paperHeight, 15840) - Or(page.topMargin, 1440) - Or(page.bottomMargin, 1440),
+                    1440);
+}
+
+// The unit a layout starts from: as fine as the pages the page breaks give
+// leave room for.
+int FirstUnit(const QTextDocument& document, const PageSetup& page) {
+    const double planned = static_cast<double>(PageCountByBreaks(document)) * TextHeight(page);
+    int unit = 1;
+    while (planned / unit > kPlannedHeight && unit < 1024)
+        unit *= 2;
+    return unit;
+}
+
+// The layout takes paragraph indents as device pixels: here units, 15
+// twips to the document's own unit.
+double UnitScale(int unit) {
+    return TwipsDevice::kDotsPerInch / 96.0 / unit;
+}
+
+// Keeps the text layout's own timers from running: it would lay the rest
+// of the document out in steps that double up to 200,000 characters (a
+// second or two each) while the window's events are let through between
+// the layout's own steps.
+class TimerStop : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
+
+} // namespace
+
+double PagedLayout::ParagraphScale(const QTextDocument& document, const PageSetup& page) {
+    return UnitScale(FirstUnit(document, page));
+}
+
 void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
-    const int width =
-        std::max(Or(page.paperWidth, 12240) - Or(page.leftMargin, 1800) - Or(page.rightMargin, 1800), 1440);
-    const int height =
-        std::max(Or(page.paperHeight, 15840) - Or(page.topMargin, 1440) - Or(page.bottomMargin, 1440), 1440);
-    const double planned = static_cast<double>(PageCountByBreaks(*copy_)) * height;
-    unit_ = 1;
-    while (planned / unit_ > kPlannedHeight && unit_ < 1024)
-        unit_ *= 2;
+    const int width = TextWidth(page);
+    const int height = TextHeight(page);
+    unit_ = FirstUnit(*copy_, page);
     // Without a page size the layout waits: the settings below lay nothing out.
     copy_->setPageSize(QSizeF());
     copy_->setDocumentMargin(0);
     copy_->setUseDesignMetrics(true);
     QAbstractTextDocumentLayout* layout = copy_->documentLayout();
+    timerStop_ = std::make_unique<TimerStop>();
+    layout->installEventFilter(timerStop_.get());
     const int total = copy_->characterCount();
     while (true) {
         copy_->setPageSize(QSizeF());
         device_->SetDpi(TwipsDevice::kDotsPerInch / unit_);
-        // The layout takes paragraph indents as device pixels: here units,
-        // 15 twips to the document's own unit (whatever zoom a view last
-        // showed it at).
-        ScaleParagraphs(*copy_, TwipsDevice::kDotsPerInch / 96.0 / unit_);
+        // (Whatever zoom a view last showed the paragraphs at.)
+        ScaleParagraphs(*copy_, UnitScale(unit_));
         layout->setPaintDevice(device_.get());
         // The page size lays the whole document out anew, lazily.
         copy_->setPageSize(QSizeF(static_cast<double>(width) / unit_, static_cast<double>(height) / unit_));
@@ -122,17 +162,21 @@ void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
         if (unit_ >= 1024) break; // past any document this program holds
         unit_ *= 4;
     }
+    int marked = -1;
+    if (const int number = FirstPageMark(*copy_, marked); number > 0)
+        firstNumber_ = std::max(1, number - (PageAt(marked) - 1));
 }
 
 PagedLayout::~PagedLayout() = default;
 
 int PagedLayout::PageCount() const {
     const int pages = std::max(1, copy_->pageCount());
-    // The empty paragraph after the last "\par" (or after a closing table)
-    // holds nothing to print: a page that it alone would start is no page.
+    // The empty paragraph after the last "\par" (or after a closing table,
+    // or after the page break that closes a results document, where it may
+    // hold the blank between two closing braces) holds nothing to print: a
+    // page that it alone would start is no page.
     const QTextBlock last = copy_->lastBlock();
-    if (pages == 1 || last == copy_->begin() || last.length() > 1 || BreaksBefore(last.blockFormat()))
-        return pages;
+    if (pages == 1 || last == copy_->begin() || !last.text().trimmed().isEmpty()) return pages;
     // The paragraph starts where the text before it ends, even when its line
     // is moved on to the next page.
     const double end = copy_->documentLayout()->blockBoundingRect(last).top();

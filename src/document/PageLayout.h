@@ -1,6 +1,7 @@
 #pragma once
 // Pages of a document.
 
+#include <QObject>
 #include <QPointF>
 #include <functional>
 #include <memory>
@@ -41,11 +42,20 @@ public:
     PagedLayout(const PagedLayout&) = delete;
     PagedLayout& operator=(const PagedLayout&) = delete;
 
+    // The scale the layout of `document` on pages of `page` gives its
+    // paragraphs (ParagraphScale.h): a copy scaled so before (on another
+    // thread, say) is laid out the sooner.
+    static double ParagraphScale(const QTextDocument& document, const PageSetup& page);
+
     bool Stopped() const { return stopped_; }
     // Twips to one unit of the layout (1 but for very long documents).
     int Unit() const { return unit_; }
 
     int PageCount() const;
+    // The number printed on the first page: a results document marks each
+    // page's number (Bookmarks.h), which may start past 1; 1 without marks.
+    // Page k (from 1) of the layout is printed as FirstPageNumber() + k - 1.
+    int FirstPageNumber() const { return firstNumber_; }
     // Page (from 1) and line (from 1, counted through the document) of the
     // character at `position`.
     int PageAt(int position) const;
@@ -71,6 +81,8 @@ private:
 
     std::unique_ptr<QTextDocument> copy_;
     std::unique_ptr<ZoomDevice> device_;
+    std::unique_ptr<QObject> timerStop_; // the copy's layout lays out only when asked
     int unit_ = 1;
+    int firstNumber_ = 1;
     bool stopped_ = false;
 };

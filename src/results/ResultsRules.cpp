@@ -107,8 +107,8 @@ std::string RedoCaption(EditKind kind) {
     return "Redo";
 }
 
-std::string GoToRange(int pageCount) {
-    return "(1-" + IntegerText(pageCount) + ")";
+std::string GoToRange(int firstPage, int lastPage) {
+    return "(" + IntegerText(firstPage) + "-" + IntegerText(lastPage) + ")";
 }
 
 const std::array<PaperSize, 5>& PaperSizes() {
@@ -157,16 +157,15 @@ PreviewLayout PreviewLayoutFor(int32_t pageWidth, int32_t pageHeight, int pageCo
     // Upright pages two by two (the second picture of the last view empty
     // when the pages run out), others one at a time, larger.
     layout.PagesPerView = pageHeight > pageWidth ? 2 : 1;
-    // The last view shows the last page: (pages - 1) / pages per view,
-    // halves to the even neighbour, so that 4 upright pages give views 0 to 2.
-    if (pageCount > layout.PagesPerView)
-        layout.ScrollMaximum = CIntClamped(static_cast<double>(pageCount - 1) / layout.PagesPerView);
+    // The last view is the one that shows the last page.
+    if (pageCount > layout.PagesPerView) layout.ScrollMaximum = (pageCount - 1) / layout.PagesPerView;
     return layout;
 }
 
-std::string PreviewLabel(int view, int pagesPerView) {
-    if (pagesPerView == 2) return "Pages" + Str(view * 2 + 1) + " -" + Str(view * 2 + 2);
-    return "Page" + Str(view + 1);
+std::string PreviewLabel(int view, int pagesPerView, int firstPage) {
+    const int shift = firstPage - 1;
+    if (pagesPerView == 2) return "Pages" + Str(shift + view * 2 + 1) + " -" + Str(shift + view * 2 + 2);
+    return "Page" + Str(shift + view + 1);
 }
 
 FrameBoxes FrameBoxesOf(int32_t style) {

@@ -57,8 +57,8 @@ int PageWidthZoom(int controlWidthTwips, int pageWidth, int leftMargin, int righ
 enum class EditKind { None = 0, Input = 1, Deletion = 2, Formatting = 3 };
 std::string UndoCaption(EditKind kind);
 std::string RedoCaption(EditKind kind);
-// "(1-<pages>)"
-std::string GoToRange(int pageCount);
+// "(<first>-<last>)": the numbers printed on the first and last pages.
+std::string GoToRange(int firstPage, int lastPage);
 
 // ---- page set-up --------------------------------------------------------------
 struct PaperSize {
@@ -96,8 +96,9 @@ struct PreviewLayout {
     int ScrollMaximum = 0;
 };
 PreviewLayout PreviewLayoutFor(int32_t pageWidth, int32_t pageHeight, int pageCount);
-// "Pages 1 - 2" or "Page 3" for view v.
-std::string PreviewLabel(int view, int pagesPerView);
+// "Pages 1 - 2" or "Page 3" for view v, the pages numbered from `firstPage`
+// (the number printed on the first page).
+std::string PreviewLabel(int view, int pagesPerView, int firstPage = 1);
 
 // ---- image, table and frame dialogs ----------------------------------------------
 struct FrameBoxes {

@@ -102,12 +102,13 @@ TEST(ResultsRulesTest, PreviewAndPrinting) {
     const std::tuple<int, int, int, int, int> cases[] = {
         // width, height, pages, pages per view, scroll maximum
         {12240, 15840, 3, 2, 1},
-        // (pages - 1) / 2 with halves to the even neighbour: 4 and 6 pages
-        // reach view 2, 8 pages view 4; the last view may show no page.
-        {12240, 15840, 4, 2, 2},
+        // The last view shows the last page: never a view of no page (4 and
+        // 8 pages reached views 2 and 4, both blank).
+        {12240, 15840, 4, 2, 1},
         {12240, 15840, 5, 2, 2},
         {12240, 15840, 6, 2, 2},
-        {12240, 15840, 8, 2, 4},
+        {12240, 15840, 8, 2, 3},
+        {12240, 15840, 2968, 2, 1483},
         {12240, 15840, 2, 2, 0},
         {15840, 12240, 3, 1, 2},
         {15840, 12240, 1, 1, 0},
@@ -123,12 +124,17 @@ TEST(ResultsRulesTest, PreviewAndPrinting) {
     EXPECT_EQ(PreviewLabel(0, 2), "Pages 1 - 2");
     EXPECT_EQ(PreviewLabel(1, 2), "Pages 3 - 4");
     EXPECT_EQ(PreviewLabel(2, 1), "Page 3");
+    // Pages numbered from 5 (a run told to start there).
+    EXPECT_EQ(PreviewLabel(0, 2, 5), "Pages 5 - 6");
+    EXPECT_EQ(PreviewLabel(32, 2, 5), "Pages 69 - 70");
+    EXPECT_EQ(PreviewLabel(1, 1, 5), "Page 6");
 }
 
 TEST(ResultsRulesTest, DialogValues) {
     EXPECT_EQ(UndoCaption(EditKind::Input), "Undo Input");
     EXPECT_EQ(RedoCaption(EditKind::None), "Redo");
-    EXPECT_EQ(GoToRange(12), "(1-12)");
+    EXPECT_EQ(GoToRange(1, 12), "(1-12)");
+    EXPECT_EQ(GoToRange(5, 70), "(5-70)");
 
     FrameBoxes boxes{true, true, true, true, false, false, false};
     EXPECT_EQ(FrameStyleOf(boxes), 4143);

@@ -371,11 +371,12 @@ void PageSetupDialog::btnOk_Click() {
 
 // ---- go to ----------------------------------------------------------------------------
 
-GoToPageDialog::GoToPageDialog(int pageCount, QWidget* parent) : QDialog(parent), pageCount_(pageCount) {
+GoToPageDialog::GoToPageDialog(int firstPage, int lastPage, QWidget* parent)
+    : QDialog(parent), firstPage_(firstPage), lastPage_(lastPage) {
     setWindowTitle("Go To");
     auto* layout = new QGridLayout(this);
     GoToWhat = new QLabel("Go to page:", this);
-    Range = new QLabel(FromCp1252(GoToRange(pageCount)), this);
+    Range = new QLabel(FromCp1252(GoToRange(firstPage, lastPage)), this);
     Specified = new QLineEdit(this);
     Specified->setMaximumWidth(80);
     OKButton = new QPushButton("OK", this);
@@ -395,7 +396,7 @@ GoToPageDialog::GoToPageDialog(int pageCount, QWidget* parent) : QDialog(parent)
 
 void GoToPageDialog::OKButton_Click() {
     const int page = CIntClamped(Val(ToCp1252(Specified->text())));
-    if (page < 1 || page > pageCount_) {
+    if (page < firstPage_ || page > lastPage_) {
         ShowMessage("Invalid page number.", "Go To", kStyleWarning);
         return;
     }
@@ -545,7 +546,7 @@ int PrintPreview::View() const {
 
 void PrintPreview::ShowView() {
     const int v = VScroll1->value();
-    Label1->setText(FromCp1252(PreviewLabel(v, pagesPerView_)));
+    Label1->setText(FromCp1252(PreviewLabel(v, pagesPerView_, layout_->FirstPageNumber())));
     // A page past the document's last stays an empty picture.
     const PageSetup& page = view_->Page();
     Picture1->setPixmap(QPixmap::fromImage(

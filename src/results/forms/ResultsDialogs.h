@@ -109,8 +109,9 @@ private:
 class GoToPageDialog : public QDialog {
     Q_OBJECT
 public:
-    GoToPageDialog(int pageCount, QWidget* parent = nullptr);
-    // The page chosen; 0 when cancelled.
+    // Pages as printed: numbered firstPage to lastPage.
+    GoToPageDialog(int firstPage, int lastPage, QWidget* parent = nullptr);
+    // The page chosen (its printed number); 0 when cancelled.
     int Page() const { return page_; }
     void OKButton_Click();
 
@@ -121,7 +122,8 @@ public:
     QPushButton* CancelButton = nullptr;
 
 private:
-    int pageCount_;
+    int firstPage_;
+    int lastPage_;
     int page_ = 0;
 };
 

@@ -17,9 +17,13 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextOption>
+#include <QTextTable>
 #include <QThread>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string_view>
 
 #include "base/SafeFile.h"
 #include "base/TaskControl.h"
@@ -38,7 +42,30 @@ constexpr int kPageGap = 8;
 // The desk the paper lies on.
 const QColor kDeskColour(0x9a, 0xa0, 0xa6);
 
+// The size and the time of change of a file ("" when it cannot be read).
+std::string FileStamp(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
+}
+
 } // namespace
+
+// A change the view makes to its document for itself (the zoom's indents,
+// the text flow, the page's margins): not an edit of the document.
+class OwnChange {
+public:
+    explicit OwnChange(ResultsDocumentView& view) : view_(view) { ++view_.ownChanges_; }
+    ~OwnChange() { --view_.ownChanges_; }
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+private:
+    ResultsDocumentView& view_;
+};
 
 // The text layout lays a shown document out in the background in steps that
 // double up to 200,000 characters: a second or two each on a long results
@@ -58,11 +85,19 @@ public:
         layout_ = document->documentLayout();
         layout_->installEventFilter(this);
         next_ = 0;
-        connect(document, &QTextDocument::contentsChange, this,
-                [this](int from, int, int) { next_ = std::min(next_, from); });
+        complete_ = false;
+        connect(document, &QTextDocument::contentsChange, this, [this](int from, int, int) {
+            next_ = std::min(complete_ ? from : next_, from);
+            complete_ = false;
+        });
     }
     // The whole document is laid out anew (a new page size, a new zoom).
-    void Restart() { next_ = 0; }
+    void Restart() {
+        next_ = 0;
+        complete_ = false;
+    }
+    // How far the steps have laid the document out (a position).
+    int Reached() const { return complete_ && document_ != nullptr ? document_->characterCount() : next_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -98,7 +133,7 @@ private:
             // the last one's completes the layout, which then stops its timer.
             reached = layout_->blockBoundingRect(document_->findBlock(next_));
             if (next_ >= last) {
-                next_ = 0;
+                complete_ = true;
                 break;
             }
         }
@@ -111,6 +146,7 @@ private:
     QPointer<QTextDocument> document_;
     QPointer<QAbstractTextDocumentLayout> layout_;
     int next_ = 0;
+    bool complete_ = false;
 };
 
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
@@ -134,10 +170,15 @@ void ResultsDocumentView::PrepareDocument(QTextDocument& document) {
     document.setUseDesignMetrics(true);
     document.documentLayout()->setPaintDevice(zoomDevice_.get());
     // A picture made to float, read, pasted or brought back by an undo.
-    connect(&document, &QTextDocument::contentsChanged, this,
-            [this, &document] { ApplyTextFlow(document, wordWrapMode()); });
+    connect(&document, &QTextDocument::contentsChanged, this, [this, &document] {
+        const OwnChange own(*this);
+        ApplyTextFlow(document, wordWrapMode());
+    });
     // Any change to the text or its formats lays the pages out anew.
-    connect(&document, &QTextDocument::contentsChange, this, [this](int, int, int) { DropPrintLayout(); });
+    connect(&document, &QTextDocument::contentsChange, this, [this](int, int, int) {
+        DropPrintLayout();
+        if (ownChanges_ == 0) ++edits_;
+    });
 }
 
 void ResultsDocumentView::DropPrintLayout() {
@@ -146,6 +187,7 @@ void ResultsDocumentView::DropPrintLayout() {
 }
 
 void ResultsDocumentView::SetPage(const PageSetup& page) {
+    const OwnChange own(*this);
     page_ = page;
     DropPrintLayout();
     ApplyMargins(*document(), page_);
@@ -153,11 +195,13 @@ void ResultsDocumentView::SetPage(const PageSetup& page) {
 }
 
 void ResultsDocumentView::SetViewMode(int mode) {
+    const OwnChange own(*this);
     viewMode_ = mode == 0 ? 0 : 1;
     ApplyLayout();
 }
 
 void ResultsDocumentView::SetZoom(int percent) {
+    const OwnChange own(*this);
     zoom_ = std::clamp(percent, 10, 400);
     ApplyLayout();
 }
@@ -194,6 +238,7 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     // Each of the settings below lays the whole document out anew when it
     // is made: only those that change are made (a large results document
     // took a good part of a second a time).
+    const OwnChange own(*this);
     const int dpi = std::max(1, 96 * zoom_ / 100);
     const bool rescaled = zoomDevice_->Dpi() != dpi;
     zoomDevice_->SetDpi(dpi);
@@ -262,13 +307,26 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
         const double top = dy;
         const double bottom = dy + viewport()->height();
-        QTextBlock block = document()->findBlock(std::max(0, layout->hitTest(QPointF(0, top), Qt::FuzzyHit)));
+        // The paragraphs from the top of the view to its bottom, by their
+        // positions (a paragraph the layout has not placed yet has no place
+        // to stop at: the walk went on through the rest of the document,
+        // laying it out).
+        const int from = std::max(0, layout->hitTest(QPointF(0, top), Qt::FuzzyHit));
+        // Only paragraphs the layout's steps have reached are asked about: a
+        // question about one further on lays out all the rest at once.
+        const int to = std::min(layout->hitTest(QPointF(viewport()->width() + dx, bottom), Qt::FuzzyHit),
+                                pacer_->Reached());
+        QTextBlock block = document()->findBlock(from);
         // The cells of the row the view's top cuts through, to its left.
-        for (QTextBlock before = block.previous(); before.isValid(); before = before.previous()) {
-            if (layout->blockBoundingRect(before).bottom() < top) break;
-            block = before;
+        if (const QTextTable* table = QTextCursor(block).currentTable()) {
+            for (QTextBlock before = block.previous();
+                 before.isValid() && before.position() >= table->firstPosition();
+                 before = before.previous()) {
+                if (layout->blockBoundingRect(before).bottom() < top) break;
+                block = before;
+            }
         }
-        for (; block.isValid(); block = block.next()) {
+        for (; block.isValid() && block.position() <= to; block = block.next()) {
             const QRectF rect = layout->blockBoundingRect(block);
             if (rect.top() > bottom) break;
             if (rect.bottom() < top || !QTextCursor(block).currentTable()) continue;
@@ -301,9 +359,20 @@ bool ResultsDocumentView::ReadRtfFile(const std::string& path, const Preparation
                                       ReadDocument& read, std::string& error, const StopControl* stop) {
     read = {};
     error.clear();
-    auto stopped = [stop] { return stop != nullptr && stop->StopRequested(); };
+    const std::string stamp = FileStamp(path);
     std::string rtf;
     if (!ReadWholeFile(path, rtf, &error)) return false;
+    if (!ReadRtfText(rtf, preparation, owner, read, error, stop)) return false;
+    read.Path = path;
+    read.Stamp = stamp;
+    return true;
+}
+
+bool ResultsDocumentView::ReadRtfText(std::string_view rtf, const Preparation& preparation, QThread* owner,
+                                      ReadDocument& read, std::string& error, const StopControl* stop) {
+    read = {};
+    error.clear();
+    auto stopped = [stop] { return stop != nullptr && stop->StopRequested(); };
     if (stopped()) return false;
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(preparation.BaseFont);
@@ -323,8 +392,16 @@ bool ResultsDocumentView::ReadRtfFile(const std::string& path, const Preparation
     return true;
 }
 
+std::string ResultsDocumentView::UnchangedSource() const {
+    if (sourcePath_.empty() || edits_ != sourceEdits_ || sourceStamp_.empty() ||
+        FileStamp(sourcePath_) != sourceStamp_)
+        return {};
+    return sourcePath_;
+}
+
 void ResultsDocumentView::AdoptDocument(ReadDocument read) {
     if (!read.Document) return;
+    const OwnChange own(*this);
     QTextDocument* old = document();
     const bool oldIsOurs = old->parent() == this;
     const QTextOption option = old->defaultTextOption();
@@ -348,6 +425,9 @@ void ResultsDocumentView::AdoptDocument(ReadDocument read) {
     ApplyTextFlow(*adopted, wordWrapMode());
     adopted->clearUndoRedoStacks();
     adopted->setModified(false);
+    sourcePath_ = read.Path;
+    sourceStamp_ = read.Stamp;
+    sourceEdits_ = edits_;
     moveCursor(QTextCursor::Start);
     // The caret's line was scrolled into a view not yet laid out: the page
     // opens at its top edge, above the top margin.
@@ -371,7 +451,10 @@ bool ResultsDocumentView::InsertFile(const std::string& path, bool asRtf, std::s
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cursor.insertText(text);
     }
-    ScaleParagraphs(*document(), zoom_ / 100.0);
+    {
+        const OwnChange own(*this);
+        ScaleParagraphs(*document(), zoom_ / 100.0);
+    }
     setTextCursor(cursor);
     return true;
 }
@@ -389,6 +472,7 @@ QMimeData* ResultsDocumentView::createMimeDataFromSelection() const {
 
 void ResultsDocumentView::insertFromMimeData(const QMimeData* source) {
     QTextEdit::insertFromMimeData(source);
+    const OwnChange own(*this);
     ScaleParagraphs(*document(), zoom_ / 100.0);
 }
 
@@ -428,6 +512,37 @@ FileResult ResultsDocumentView::WriteRtfText(const std::string& rtf, const std::
     return result;
 }
 
+bool ResultsDocumentView::LayOutTo(int position, const PagedLayout::Progress& progress) {
+    constexpr int kStepCharacters = 2000;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const int end = std::clamp(position, 0, std::max(0, document()->characterCount() - 1));
+    for (int at = 0;; at = std::min(at + kStepCharacters, end)) {
+        // Asking where a paragraph lies lays the document out down to it.
+        const QRectF reached = layout->blockBoundingRect(document()->findBlock(at));
+        if (at >= end) {
+            // The scroll range reaches the place (as after the pacer's steps).
+            const double height = std::max(reached.bottom(), layout->documentSize().height());
+            emit layout->documentSizeChanged(QSizeF(document()->pageSize().width(), height));
+            return true;
+        }
+        if (progress && !progress(at, end)) return false;
+    }
+}
+
+void ResultsDocumentView::ShowPageOf(int position) {
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
+    const int y = cursorRect(cursor).top() + verticalScrollBar()->value();
+    int top = y;
+    if (viewMode_ == 1) {
+        // The pages stand one below the other, each the paper's height.
+        const double pageHeight = ToDevice(page_.paperHeight);
+        top = static_cast<int>(std::floor(y / pageHeight) * pageHeight);
+    }
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(0);
+}
+
 int ResultsDocumentView::PageCount() const {
     return PrintLayout()->PageCount();
 }
@@ -436,7 +551,8 @@ int ResultsDocumentView::PageAt(int position) const {
     return PrintLayout()->PageAt(position);
 }
 
-FileResult ResultsDocumentView::PrintPages(QPrinter& printer, int first, int last, int copies) const {
+FileResult ResultsDocumentView::PrintPages(QPrinter& printer, int first, int last, int copies,
+                                           const PagedLayout::Progress& progress) const {
     const std::shared_ptr<const PagedLayout> layout = PrintLayout();
     last = std::min(last, layout->PageCount());
     first = std::max(first, 1);
@@ -447,25 +563,29 @@ FileResult ResultsDocumentView::PrintPages(QPrinter& printer, int first, int las
         // a failed write leaves an earlier file of that name whole.
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        bool drawn = false;
+        Drawn drawn = Drawn::Failed;
         {
             QPdfWriter pdf(&buffer);
             pdf.setResolution(printer.resolution());
-            drawn = DrawPages(pdf, pdf.resolution(), *layout, first, last, copies);
+            drawn = DrawPages(pdf, pdf.resolution(), *layout, first, last, copies, progress);
         }
-        if (!drawn) return FileFailure("The PDF file could not be made.");
+        if (drawn == Drawn::Stopped) return {false, {}};
+        if (drawn == Drawn::Failed) return FileFailure("The PDF file could not be made.");
         return ReplaceFile(PathFromQt(file), std::string_view(buffer.data().constData(),
                                                               static_cast<size_t>(buffer.data().size())));
     }
     printer.setFullPage(true);
-    if (!DrawPages(printer, printer.resolution(), *layout, first, last, copies) ||
-        printer.printerState() == QPrinter::Error)
+    const Drawn drawn = DrawPages(printer, printer.resolution(), *layout, first, last, copies, progress);
+    if (drawn == Drawn::Stopped) return {false, {}};
+    if (drawn == Drawn::Failed || printer.printerState() == QPrinter::Error)
         return FileFailure("The printer did not start.");
     return {};
 }
 
-bool ResultsDocumentView::DrawPages(QPagedPaintDevice& device, int resolution, const PagedLayout& layout,
-                                    int first, int last, int copies) const {
+ResultsDocumentView::Drawn ResultsDocumentView::DrawPages(QPagedPaintDevice& device, int resolution,
+                                                          const PagedLayout& layout, int first, int last,
+                                                          int copies,
+                                                          const PagedLayout::Progress& progress) const {
     device.setPageOrientation(page_.paperHeight >= page_.paperWidth ? QPageLayout::Portrait
                                                                     : QPageLayout::Landscape);
     device.setPageSize(QPageSize(QSizeF(std::min(page_.paperWidth, page_.paperHeight) / 1440.0,
@@ -473,19 +593,29 @@ bool ResultsDocumentView::DrawPages(QPagedPaintDevice& device, int resolution, c
                                  QPageSize::Inch));
     device.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
-    if (!painter.begin(&device)) return false;
+    if (!painter.begin(&device)) return Drawn::Failed;
     const double scale = resolution / 1440.0;
+    const int sheets = (last - first + 1) * copies;
+    int done = 0;
     for (int copy = 0; copy < copies; ++copy) {
         for (int page = first; page <= last; ++page) {
+            if (progress && !progress(done, sheets)) {
+                // A printer's job is cancelled; a PDF file is not written.
+                if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->abort();
+                painter.end();
+                return Drawn::Stopped;
+            }
             if (copy > 0 || page > first) device.newPage();
             painter.save();
             painter.scale(scale, scale);
             painter.translate(page_.leftMargin, page_.topMargin);
             layout.DrawPage(painter, page);
             painter.restore();
+            ++done;
         }
     }
-    return painter.end();
+    if (progress) progress(sheets, sheets);
+    return painter.end() ? Drawn::Done : Drawn::Failed;
 }
 
 QImage ResultsDocumentView::PageImage(int page, int width) const {

@@ -50,6 +50,8 @@ public:
         std::unique_ptr<QTextDocument> Document;
         PageSetup Page;     // the page set-up the file carried
         double Scale = 0.0; // the zoom its paragraphs were scaled to
+        std::string Path;   // the file read (empty: a text)
+        std::string Stamp;  // its size and time of change when it was read
     };
     // What the view sets on a document it shows, set by the reading thread:
     // the font a document starts from, the page's margins, the zoom. (Each
@@ -62,7 +64,14 @@ public:
     Preparation DocumentPreparation() const;
     static bool ReadRtfFile(const std::string& path, const Preparation& preparation, QThread* owner,
                             ReadDocument& read, std::string& error, const StopControl* stop = nullptr);
+    // The same from an RTF text (any thread).
+    static bool ReadRtfText(std::string_view rtf, const Preparation& preparation, QThread* owner,
+                            ReadDocument& read, std::string& error, const StopControl* stop = nullptr);
     void AdoptDocument(ReadDocument read);
+    // The file the document was read from while it still holds what was
+    // read (the view's own changes, its zoom and its page, do not count) and
+    // the file is as it was then; empty otherwise.
+    std::string UnchangedSource() const;
     // Inserts an RTF file or a plain text file at the caret.
     bool InsertFile(const std::string& path, bool asRtf, std::string& error);
     // Writes the document with its page set-up as RTF.
@@ -84,10 +93,21 @@ public:
     // Prints pages first..last, `copies` times, on `printer`: a printer, or
     // a PDF file (its output file name), which is written whole or not at
     // all. Fails when the printer would not start or the file could not be
-    // written.
-    FileResult PrintPages(class QPrinter& printer, int first, int last, int copies) const;
+    // written. `progress` hears of every sheet (sheets done, of all); when
+    // it answers false the print stops: the printer's job is cancelled, no
+    // file is written, and the failure has no message.
+    FileResult PrintPages(class QPrinter& printer, int first, int last, int copies,
+                          const PagedLayout::Progress& progress = {}) const;
     // One page as a picture `width` pixels wide (empty past the last page).
     QImage PageImage(int page, int width) const;
+    // Lays the shown document out down to `position` a step at a time,
+    // telling `progress` (characters laid out, of those to lay out) after
+    // each; false when it answered false. Quick where the view's own steps
+    // have been already.
+    bool LayOutTo(int position, const PagedLayout::Progress& progress);
+    // Scrolls the page that holds `position` to the top of the view (in
+    // normal view, the line that holds it).
+    void ShowPageOf(int position);
     // The pages as printed: laid out once for each state of the document
     // and its page set-up, and kept until either changes (laid out here
     // when not kept).
@@ -122,8 +142,9 @@ private:
     // The view's settings on its document (the constructor's and AdoptDocument's).
     void PrepareDocument(QTextDocument& document);
     // Draws the pages on a printer or a PDF writer; false when it would not start.
-    bool DrawPages(class QPagedPaintDevice& device, int resolution, const PagedLayout& layout, int first,
-                   int last, int copies) const;
+    enum class Drawn { Done, Failed, Stopped };
+    Drawn DrawPages(class QPagedPaintDevice& device, int resolution, const PagedLayout& layout, int first,
+                    int last, int copies, const PagedLayout::Progress& progress) const;
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};
@@ -136,6 +157,13 @@ private:
     mutable std::shared_ptr<const PagedLayout> pages_;
     quint64 printRevision_ = 0;
     void DropPrintLayout();
+    // Edits of the document, and where and when it was read.
+    quint64 edits_ = 0;
+    int ownChanges_ = 0; // the view's own changes under way (not edits)
+    std::string sourcePath_;
+    std::string sourceStamp_;
+    quint64 sourceEdits_ = 0;
+    friend class OwnChange;
     // Lays the shown document out in short steps in place of the text
     // layout's own, which grow to seconds on a long document.
     class LayoutPacer* pacer_ = nullptr;

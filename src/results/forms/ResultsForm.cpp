@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -31,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "base/NumberText.h"
 #include "base/Paths.h"
@@ -38,6 +41,7 @@
 #include "base/TextHelpers.h"
 #include "document/Bookmarks.h"
 #include "document/ParagraphFrames.h"
+#include "document/ParagraphScale.h"
 #include "document/PlainText.h"
 #include "document/QtText.h"
 #include "forms/AboutBox.h"
@@ -97,6 +101,71 @@ PageSetup SettingsPage() {
             orDefault(s.BottomMargin, 1440),
             false};
 }
+
+// A long job done on the window's thread a step at a time (laying out or
+// printing the pages): the window's events are let through between the
+// steps, and once the job has run a while a progress window with Stop comes
+// up. Until then input waits (the window is not yet held by the progress
+// window), while painting and timers go on.
+class SteppedProgress {
+public:
+    SteppedProgress(QWidget* owner, QString label) : owner_(owner), label_(std::move(label)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        clock_.start();
+    }
+    ~SteppedProgress() {
+        delete progress_.data();
+        QApplication::restoreOverrideCursor();
+    }
+    SteppedProgress(const SteppedProgress&) = delete;
+    SteppedProgress& operator=(const SteppedProgress&) = delete;
+
+    // The progress window now, before a step that takes a while.
+    void ShowNow() {
+        showNow_ = true;
+        Report(0, 1);
+        QCoreApplication::processEvents();
+    }
+    // The job has done `done` of `total`; false once Stop was pressed.
+    bool Report(qint64 done, qint64 total) {
+        const qint64 now = clock_.elapsed();
+        // A quick job shows no progress window.
+        if (progress_.isNull() && (now > kShowAfter || showNow_)) {
+            progress_ = new QProgressDialog(label_, QStringLiteral("Stop"), 0, 1000, owner_);
+            progress_->setObjectName(QStringLiteral("TaskProgress")); // as a job's progress window
+            progress_->setWindowTitle(QStringLiteral("Results"));
+            progress_->setWindowModality(Qt::WindowModal);
+            progress_->setMinimumDuration(0);
+            progress_->setAutoReset(false);
+            progress_->setAutoClose(false);
+            progress_->show();
+        }
+        if (!progress_.isNull())
+            progress_->setValue(
+                static_cast<int>(std::clamp<qint64>(done * 1000 / std::max<qint64>(total, 1), 0, 1000)));
+        if (now - lastEvents_ >= kEventsEvery) {
+            QCoreApplication::processEvents(progress_.isNull() ? QEventLoop::ExcludeUserInputEvents
+                                                               : QEventLoop::AllEvents);
+            lastEvents_ = clock_.elapsed();
+        }
+        return progress_.isNull() || !progress_->wasCanceled();
+    }
+
+private:
+    static constexpr qint64 kShowAfter = 400;
+    static constexpr qint64 kEventsEvery = 50;
+
+    QWidget* owner_;
+    QString label_;
+    bool showNow_ = false;
+    QElapsedTimer clock_;
+    qint64 lastEvents_ = 0;
+    QPointer<QProgressDialog> progress_;
+};
+
+// Characters of a document whose RTF text is made at once (in a fraction of
+// a second).
+constexpr int kQuickText = 1'000'000;
 
 } // namespace
 
@@ -1074,14 +1143,16 @@ void ResultsForm::PrintDocument(bool withDialog) {
         int copies = 1;
         // Without a printer the dialog has nothing to offer: the way out is a PDF file.
         if (withDialog && !PrinterMissing(*printer_)) {
+            // The range is asked in the numbers the pages carry.
+            const int shift = TXTextControl1->PrintLayout()->FirstPageNumber() - 1;
             QPrintDialog dialog(printer_.get(), this);
-            dialog.setMinMax(1, last);
-            dialog.setFromTo(1, last);
+            dialog.setMinMax(1 + shift, last + shift);
+            dialog.setFromTo(1 + shift, last + shift);
             dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
             if (dialog.exec() != QDialog::Accepted) return;
             if (printer_->printRange() == QPrinter::PageRange) {
-                first = printer_->fromPage();
-                to = printer_->toPage();
+                first = printer_->fromPage() - shift;
+                to = printer_->toPage() - shift;
             }
             copies = std::max(1, printer_->copyCount());
             printer_->setCopyCount(1);
@@ -1095,8 +1166,15 @@ void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
     if (PrinterMissing(*printer_)) {
         question = std::string(kNoPrinterOfferPdf);
     } else {
-        const FileResult printed = TXTextControl1->PrintPages(*printer_, first, last, copies);
-        if (printed) return;
+        FileResult printed;
+        {
+            SteppedProgress progress(this, QStringLiteral("Printing the pages"));
+            printed = TXTextControl1->PrintPages(*printer_, first, last, copies, [&](int done, int total) {
+                return progress.Report(done, total);
+            });
+        }
+        // Stopped: the print was cancelled and nothing is said.
+        if (printed || printed.Message.empty()) return;
         const QString name =
             printer_->printerName().isEmpty() ? printer_->outputFileName() : printer_->printerName();
         question = PrintFailedOfferPdf(ToCp1252(name), printed.Message);
@@ -1108,8 +1186,13 @@ void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(file);
-    const FileResult written = TXTextControl1->PrintPages(pdf, first, last, copies);
-    if (!written)
+    FileResult written;
+    {
+        SteppedProgress progress(this, QStringLiteral("Printing the pages"));
+        written = TXTextControl1->PrintPages(
+            pdf, first, last, copies, [&](int done, int total) { return progress.Report(done, total); });
+    }
+    if (!written && !written.Message.empty())
         ShowMessage(PrintFailedMessage(ToCp1252(pdf.outputFileName()), written.Message), "Print",
                     kStyleError);
 }
@@ -1124,36 +1207,62 @@ void ResultsForm::WithPrintLayout(std::function<void()> then) {
     // between the steps: a layout made on another thread would keep that
     // thread's fonts, which go with it.
     const quint64 revision = TXTextControl1->PrintRevision();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastEvents = 0;
-    QPointer<QProgressDialog> progress;
-    std::unique_ptr<QTextDocument> copy(TXTextControl1->document()->clone());
-    auto layout =
-        std::make_shared<PagedLayout>(std::move(copy), TXTextControl1->Page(), [&](int done, int total) {
-            // A quick layout shows no progress window.
-            if (progress.isNull() && clock.elapsed() > 400) {
-                progress = new QProgressDialog(QStringLiteral("Laying out the pages"), QStringLiteral("Stop"),
-                                               0, 1000, this);
-                progress->setObjectName(QStringLiteral("TaskProgress")); // as a job's progress window
-                progress->setWindowTitle(QStringLiteral("Results"));
-                progress->setWindowModality(Qt::WindowModal);
-                progress->setMinimumDuration(0);
-                progress->setAutoReset(false);
-                progress->setAutoClose(false);
-                progress->show();
+    std::shared_ptr<const PagedLayout> layout;
+    {
+        SteppedProgress progress(this, QStringLiteral("Laying out the pages"));
+        // The pages are laid out on a copy of the document, which is read
+        // on a worker (a copy made here took half a minute of a long
+        // document): from the file it was read from while it is unchanged,
+        // else from its RTF text.
+        struct Copying {
+            std::string path;
+            std::string rtf;
+            ResultsDocumentView::ReadDocument read;
+            std::string error;
+            bool ok = false;
+            StopControl stop;
+        } copying;
+        copying.path = TXTextControl1->UnchangedSource();
+        if (copying.path.empty()) {
+            // The text is made here, at once: a long one takes a while, shown.
+            if (TXTextControl1->document()->characterCount() > kQuickText) progress.ShowNow();
+            copying.rtf = TXTextControl1->RtfText();
+        }
+        const ResultsDocumentView::Preparation preparation = TXTextControl1->DocumentPreparation();
+        const QTextOption::WrapMode wrap = TXTextControl1->wordWrapMode();
+        QThread* window = thread();
+        const PageSetup page = TXTextControl1->Page();
+        std::unique_ptr<QThread> worker(QThread::create([&copying, preparation, wrap, window, page] {
+            QTextDocument* read = nullptr;
+            QThread* here = QThread::currentThread();
+            copying.ok = copying.path.empty()
+                             ? ResultsDocumentView::ReadRtfText(copying.rtf, preparation, here, copying.read,
+                                                                copying.error, &copying.stop)
+                             : ResultsDocumentView::ReadRtfFile(copying.path, preparation, here, copying.read,
+                                                                copying.error, &copying.stop);
+            if (copying.ok) read = copying.read.Document.get();
+            if (read != nullptr) {
+                ApplyTextFlow(*read, wrap);
+                // The paragraphs at the layout's scale (a second of a long
+                // document, spared the window).
+                ScaleParagraphs(*read, PagedLayout::ParagraphScale(*read, page));
+                read->moveToThread(window);
             }
-            if (progress.isNull()) return true;
-            progress->setValue(static_cast<int>(static_cast<qint64>(done) * 1000 / std::max(total, 1)));
-            if (clock.elapsed() - lastEvents > 50) {
-                QCoreApplication::processEvents();
-                lastEvents = clock.elapsed();
-            }
-            return !progress->wasCanceled();
-        });
-    delete progress.data();
-    QApplication::restoreOverrideCursor();
+        }));
+        worker->start();
+        // The window's events go on while the worker reads; Stop ends the
+        // wait once the reading has seen it.
+        while (!worker->wait(QDeadlineTimer(20)))
+            if (!progress.Report(0, 1)) copying.stop.RequestStop();
+        if (!copying.ok || copying.stop.StopRequested() || !progress.Report(0, 1)) {
+            if (!copying.ok && !copying.error.empty() && !copying.stop.StopRequested())
+                ShowMessage(copying.error, "Results", kStyleError);
+            return;
+        }
+        layout =
+            std::make_shared<PagedLayout>(std::move(copying.read.Document), TXTextControl1->Page(),
+                                          [&](int done, int total) { return progress.Report(done, total); });
+    }
     if (layout->Stopped()) return;
     if (TXTextControl1->KeepPrintLayout(layout, revision)) then();
 }
@@ -1210,7 +1319,9 @@ void ResultsForm::ResultsReplace_Click() {
 
 void ResultsForm::ResultsGoTo_Click() {
     WithPrintLayout([this] {
-        GoToPageDialog dialog(TXTextControl1->PageCount(), this);
+        const std::shared_ptr<const PagedLayout> layout = TXTextControl1->PrintLayout();
+        const int first = layout->FirstPageNumber();
+        GoToPageDialog dialog(first, first + layout->PageCount() - 1, this);
         if (dialog.exec() != QDialog::Accepted) return;
         GoToPage(dialog.Page());
     });
@@ -1218,29 +1329,37 @@ void ResultsForm::ResultsGoTo_Click() {
 
 void ResultsForm::GoToPage(int page) {
     if (page < 1) return;
-    if (page == 1) {
-        SetSelection(0, 0);
-        return;
-    }
     // The page as printed: the results writer marks each page's number with
     // a bookmark; the page starts at the page break before it.
     int start = PrintedPageStart(*TXTextControl1->document(), page);
+    if (start < 0 && page == 1) start = 0;
     if (start < 0) {
-        // A document without the marks: the first position the layout puts on the page.
+        // A document without the mark: the first position the layout puts
+        // on the page (numbered as printed).
         const std::shared_ptr<const PagedLayout> layout = TXTextControl1->PrintLayout();
+        const int sheet = page - layout->FirstPageNumber() + 1;
         int low = 0;
         int high = TXTextControl1->document()->characterCount() - 1;
         while (low < high) {
             const int mid = low + (high - low) / 2;
-            if (layout->PageAt(mid) >= page)
+            if (layout->PageAt(mid) >= sheet)
                 high = mid;
             else
                 low = mid + 1;
         }
-        start = low;
+        start = sheet <= 1 ? 0 : low;
     }
+    // The view lays the document out down to the page first (a step at a
+    // time, with its progress and Stop when that takes a while).
+    bool reached = true;
+    {
+        SteppedProgress progress(this, QStringLiteral("Laying out the pages"));
+        reached = TXTextControl1->LayOutTo(start,
+                                           [&](int done, int total) { return progress.Report(done, total); });
+    }
+    if (!reached) return;
     SetSelection(start, 0);
-    TXTextControl1->ensureCursorVisible();
+    TXTextControl1->ShowPageOf(start);
     TXTextControl1->setFocus();
 }
 

@@ -61,7 +61,7 @@ public:
     }
 };
 
-std::vector<ProcedureOutput> RunDemo(bool use3D) {
+std::vector<ProcedureOutput> RunDemo(bool use3D, bool numbered = false) {
     TempDir home;
     TempDir project;
     ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
@@ -90,13 +90,15 @@ std::vector<ProcedureOutput> RunDemo(bool use3D) {
 
     KeepingFrontEnd frontEnd;
     frontEnd.project = project.Path();
-    frontEnd.prefix = use3D ? "3d-" : "";
+    frontEnd.prefix = use3D ? "3d-" : numbered ? "numbered-" : "";
     RunController run(frontEnd);
     RunRequest request;
     request.ProcedureText = text;
     request.ProcedureFile = project.File("Satisfaction.pro");
     request.Choices.firstProcedure = 1;
     request.Choices.lastProcedure = CountProcedures(text);
+    request.Choices.pageNumbering = numbered;
+    request.Choices.pageNumber = 1;
     const RunReport report = run.Run(request);
     EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
 
@@ -131,6 +133,11 @@ const std::vector<ProcedureOutput>& DemoOutputs() {
 
 const std::vector<ProcedureOutput>& DemoOutputs3D() {
     static const std::vector<ProcedureOutput> outputs = RunDemo(true);
+    return outputs;
+}
+
+const std::vector<ProcedureOutput>& DemoOutputsNumbered() {
+    static const std::vector<ProcedureOutput> outputs = RunDemo(false, true);
     return outputs;
 }
 

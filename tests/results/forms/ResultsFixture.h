@@ -20,6 +20,8 @@ struct ProcedureOutput {
 const std::vector<ProcedureOutput>& DemoOutputs();
 // The same run with the three-dimensional chart types chosen.
 const std::vector<ProcedureOutput>& DemoOutputs3D();
+// The same run with its pages numbered (each page's footer marks its number).
+const std::vector<ProcedureOutput>& DemoOutputsNumbered();
 // The first output of a kind.
 const ProcedureOutput& DemoOutput(const std::string& kind);
 // A folder for the tests' own files (lives as long as the test program).

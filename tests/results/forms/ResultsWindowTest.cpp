@@ -10,11 +10,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +28,7 @@
 #include <QTextTable>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -36,9 +39,11 @@
 #include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "document/Bookmarks.h"
 #include "document/DocumentProperties.h"
 #include "document/ParagraphScale.h"
 #include "document/PlainText.h"
+#include "document/RtfReader.h"
 #include "document/RtfWriter.h"
 #include "forms/HelpTopics.h"
 #include "forms/ParagraphRuler.h"
@@ -777,7 +782,7 @@ void FillToPages(ResultsDocumentView* view, int pages) {
 } // namespace
 
 // Upright pages preview two by two, from the first pair to the view that
-// holds the last page and one more when the pages end unevenly; one page
+// holds the last page; one page
 // alone stands beside an empty picture. The Page keys move one view and stop
 // at either end.
 TEST_F(ResultsWindowTest, UprightPagesPreviewTwoByTwo) {
@@ -791,7 +796,9 @@ TEST_F(ResultsWindowTest, UprightPagesPreviewTwoByTwo) {
     };
     const Case cases[] = {{1, 0, {"Pages 1 - 2"}},
                           {3, 1, {"Pages 1 - 2", "Pages 3 - 4"}},
-                          {4, 2, {"Pages 1 - 2", "Pages 3 - 4", "Pages 5 - 6"}}};
+                          // The last view holds the last page: none is blank.
+                          {4, 1, {"Pages 1 - 2", "Pages 3 - 4"}},
+                          {5, 2, {"Pages 1 - 2", "Pages 3 - 4", "Pages 5 - 6"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pages);
         FillToPages(view, c.pages);
@@ -920,7 +927,7 @@ TEST_F(ResultsWindowTest, ChartsCopiedToTheReportGoToTheEnd) {
 }
 
 TEST_F(ResultsWindowTest, GoToRefusesPagesOutsideTheDocumentAndBoldIsSet) {
-    GoToPageDialog dialog(12);
+    GoToPageDialog dialog(1, 12);
     EXPECT_EQ(dialog.Range->text(), "(1-12)");
     dialog.Specified->setText("13");
     dialog.OKButton_Click();
@@ -929,6 +936,16 @@ TEST_F(ResultsWindowTest, GoToRefusesPagesOutsideTheDocumentAndBoldIsSet) {
     dialog.Specified->setText("5");
     dialog.OKButton_Click();
     EXPECT_EQ(dialog.Page(), 5);
+    // Pages numbered from 5: the range is theirs.
+    for (const auto& [typed, page] :
+         std::initializer_list<std::pair<const char*, int>>{{"4", 0}, {"71", 0}, {"5", 5}, {"70", 70}}) {
+        SCOPED_TRACE(typed);
+        GoToPageDialog numbered(5, 70);
+        EXPECT_EQ(numbered.Range->text(), "(5-70)");
+        numbered.Specified->setText(typed);
+        numbered.OKButton_Click();
+        EXPECT_EQ(numbered.Page(), page);
+    }
 
     auto form = Open("");
     // The Edit menu's captions follow the pending undo and redo steps.
@@ -1081,11 +1098,11 @@ namespace {
 // A results document as the results writer makes it: each page after the
 // first starts with a page break, then a heading whose page number carries
 // the page's bookmark ("p" and the number), then `lines(page)` lines.
-std::string PagedResults(int pages, const std::function<int(int)>& lines) {
+std::string PagedResults(int pages, const std::function<int(int)>& lines, int firstNumber = 1) {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
     rtf.reserve(static_cast<size_t>(pages) * 120);
     for (int page = 1; page <= pages; ++page) {
-        const std::string n = std::to_string(page);
+        const std::string n = std::to_string(firstNumber + page - 1);
         if (page > 1) rtf += "\\page ";
         rtf += "\\pard Satisfaction survey  Page {\\*\\bkmkstart p" + n + "}{\\*\\bkmkend p" + n + "}" + n +
                "\\par ";
@@ -1198,6 +1215,51 @@ TEST_F(ResultsWindowTest, GoToLandsOnThePrintedPage) {
     all.insertText(QStringLiteral("second"));
     form->GoToPage(2);
     EXPECT_EQ(CaretParagraph(view), QStringLiteral("second"));
+}
+
+// A document whose pages are numbered from 5 (a run told to start there):
+// Go To and the preview speak the numbers printed on the pages, every one
+// of them can be asked for, and Go To shows the page from its top (its
+// first line sat on the window's bottom edge).
+TEST_F(ResultsWindowTest, GoToAndThePreviewSpeakThePrintedPageNumbers) {
+    constexpr int kPages = 66;
+    const std::string path = folder.Write("from-5.rtf", PagedResults(
+                                                            kPages, [](int) { return 5; }, 5));
+    auto form = Open(path);
+    ResultsDocumentView* view = form->TXTextControl1;
+
+    QString range;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<GoToPageDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        range = dialog->Range->text();
+        dialog->Specified->setText(QStringLiteral("69"));
+        dialog->OKButton_Click();
+    });
+    form->ResultsGoTo_Click();
+    EXPECT_EQ(range, QStringLiteral("(5-70)"));
+    EXPECT_EQ(CaretParagraph(view), QStringLiteral("Satisfaction survey  Page 69"));
+
+    form->GoToPage(5);
+    EXPECT_EQ(view->textCursor().position(), 0);
+    for (const int page : {6, 37, 60, 70}) {
+        SCOPED_TRACE(page);
+        form->GoToPage(page);
+        EXPECT_EQ(CaretParagraph(view), QStringLiteral("Satisfaction survey  Page %1").arg(page));
+        // The page's top margin and its first line at the top of the window
+        // (the last page, at the end of the document, as near as it goes).
+        const QRect caret = view->cursorRect();
+        EXPECT_GE(caret.top(), 0);
+        EXPECT_LT(caret.bottom(), page == 70 ? view->viewport()->height() : view->viewport()->height() / 3)
+            << "caret at " << caret.top() << " of " << view->viewport()->height();
+        if (page == 37) SaveScreenshot(form.get(), "results-go-to-page-37");
+    }
+
+    PrintPreview preview(view, form.get());
+    EXPECT_EQ(preview.Label1->text(), QStringLiteral("Pages 5 - 6"));
+    preview.VScroll1->setValue(preview.VScroll1->maximum());
+    EXPECT_EQ(preview.Label1->text(), QStringLiteral("Pages 69 - 70"));
+    EXPECT_FALSE(BlankPicture(preview.Picture2));
 }
 
 // Laying the pages out for the preview shows the progress window (once it
@@ -1328,4 +1390,216 @@ TEST_F(ResultsWindowTest, TheWindowAnswersWhileALongDocumentIsLaidOut) {
     // The layout went on meanwhile, and the scroll range follows it.
     EXPECT_GT(view->verticalScrollBar()->maximum(), 100 * view->viewport()->height());
     EXPECT_LT(gaps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(400));
+}
+
+namespace {
+
+// Results pages of a table each (40 rows of ten cells), every page closed
+// by its footer, which marks the page's number as the results writer does.
+std::string TablePages(int pages) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    std::string cells = "\\trowd\\trgaph60";
+    for (int cell = 1; cell <= 10; ++cell)
+        cells += "\\cellx" + std::to_string(cell * 860);
+    for (int page = 1; page <= pages; ++page) {
+        const std::string n = std::to_string(page);
+        rtf += "\\pard Table " + n + "\\par ";
+        for (int row = 0; row < 40; ++row) {
+            rtf += cells + "\\pard\\intbl " + std::to_string(row + 1);
+            for (int cell = 2; cell <= 10; ++cell)
+                rtf += "\\cell " + std::to_string((row * cell + page) % 97) + "%";
+            rtf += "\\cell \\row ";
+        }
+        rtf += "\\pard\\qc Page {\\*\\bkmkstart p" + n + "}{\\*\\bkmkend p" + n + "}" + n + "\\par ";
+        if (page < pages) rtf += "\\pard\\page ";
+    }
+    return rtf + "}";
+}
+
+// The progress windows the window shows while it is watched: their texts,
+// and when each first showed after the start of a job.
+class ProgressWatch {
+public:
+    ProgressWatch() {
+        clock_.start();
+        tick_.setInterval(20);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(widget);
+                    progress && progress->isVisible() && !shown_.contains(progress->labelText()))
+                    shown_.insert(progress->labelText(), clock_.elapsed() - started_);
+        });
+        tick_.start();
+    }
+    // A new job starts.
+    void Start() {
+        QCoreApplication::processEvents();
+        shown_.clear();
+        started_ = clock_.elapsed();
+    }
+    qint64 Elapsed() const { return clock_.elapsed() - started_; }
+    // When the progress window of this text first showed (-1: it did not).
+    qint64 ShownAt(const QString& text) const { return shown_.value(text, -1); }
+
+private:
+    QElapsedTimer clock_;
+    QTimer tick_;
+    qint64 started_ = 0;
+    QMap<QString, qint64> shown_;
+};
+
+// A progress window soon after a job starts: within two seconds, or an
+// eighth of the job on a machine so busy that the job took more than 16 s.
+qint64 SoonIn(qint64 job) {
+    return std::max<qint64>(2000, job / 8);
+}
+
+} // namespace
+
+// A long results document keeps the window answering: Page Down with the
+// grid lines shown, the preview (whose pages are laid out on a copy of the
+// document), printing to a PDF file and Go To each let the window's events
+// through, with a progress window soon after the start of a long job. (The
+// first Page Down laid the rest of the document out inside one drawing, the
+// copy was made in one piece, and the printing drew every page in one go:
+// each held the window for seconds, the longest for most of the job.)
+TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
+    constexpr int kPages = 1200;
+    Settings().GridLines = -1;
+    const std::string path = folder.Write("table-pages.rtf", TablePages(kPages));
+    ResultsWindowRequest request;
+    request.OutputPath = path;
+    auto form = std::make_unique<ResultsForm>(request);
+    form->show();
+    // (Read on the window's worker, which takes a while on a busy machine.)
+    ASSERT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    ResultsDocumentView* view = form->TXTextControl1;
+    ProgressWatch watch;
+    // The longest the window's thread was away from its event loop during a
+    // job, in its own processor time (a busy machine adds waiting, not work):
+    // about half a second at most. Each of the faults held it for seconds.
+    const double bound = EventLoopGaps::Allowance(1000);
+
+    auto paging = std::make_unique<EventLoopGaps>();
+    for (int k = 0; k < 3; ++k) {
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QTest::qWait(300);
+    }
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
+    paging->Stop();
+    std::cout << "Page Down: longest wait " << paging->LongestProcessorMilliseconds()
+              << " ms of processor time (" << paging->LongestClockMilliseconds() << " ms on the clock)\n";
+    EXPECT_LT(paging->LongestProcessorMilliseconds(), bound);
+    SaveScreenshot(form.get(), "results-long-document-paged-down");
+
+    watch.Start();
+    bool previewed = false;
+    WhenModalShows(
+        [&](QWidget* modal) {
+            auto* preview = qobject_cast<PrintPreview*>(modal);
+            ASSERT_NE(preview, nullptr);
+            previewed = true;
+            EXPECT_EQ(preview->PageCount(), kPages);
+            preview->reject();
+        },
+        600000);
+    auto laying = std::make_unique<EventLoopGaps>();
+    form->ResultsFilePrintPreview();
+    ASSERT_TRUE(WaitFor([&] { return previewed; }, 600000));
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
+    laying->Stop();
+    const qint64 layingTook = watch.Elapsed();
+    const qint64 layingShown = watch.ShownAt(QStringLiteral("Laying out the pages"));
+    std::cout << "preview: " << layingTook << " ms, longest wait " << laying->LongestProcessorMilliseconds()
+              << " ms of processor time (" << laying->LongestClockMilliseconds()
+              << " ms on the clock), progress after " << layingShown << " ms\n";
+    EXPECT_LT(laying->LongestProcessorMilliseconds(), bound);
+    EXPECT_GE(layingShown, 0);
+    EXPECT_LT(layingShown, SoonIn(layingTook));
+
+    watch.Start();
+    const std::string pdf = folder.File("table-pages.pdf");
+    form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form->Printer().setOutputFileName(QString::fromStdString(pdf));
+    auto printing = std::make_unique<EventLoopGaps>();
+    form->PrintButton_Click();
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
+    printing->Stop();
+    const qint64 printingTook = watch.Elapsed();
+    const qint64 printingShown = watch.ShownAt(QStringLiteral("Printing the pages"));
+    std::cout << "print: " << printingTook << " ms, longest wait " << printing->LongestProcessorMilliseconds()
+              << " ms of processor time (" << printing->LongestClockMilliseconds()
+              << " ms on the clock), progress after " << printingShown << " ms\n";
+    EXPECT_LT(printing->LongestProcessorMilliseconds(), bound);
+    EXPECT_GE(printingShown, 0);
+    EXPECT_LT(printingShown, SoonIn(printingTook));
+    EXPECT_EQ(PdfPages(pdf), kPages);
+
+    auto going = std::make_unique<EventLoopGaps>();
+    form->GoToPage(kPages);
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
+    going->Stop();
+    std::cout << "Go To: longest wait " << going->LongestProcessorMilliseconds() << " ms of processor time\n";
+    EXPECT_LT(going->LongestProcessorMilliseconds(), bound);
+    EXPECT_EQ(CaretParagraph(view), QStringLiteral("Table %1").arg(kPages));
+}
+
+// Every results document of the demo prints as many pages as its footers
+// number, and no paragraph reaches for a tab stop past the end of its line.
+// (CANONICAL's Rao table set its Wilks' lambda column past the line's end:
+// the figures wrapped under the first column, and the page ran over onto a
+// sheet of its own, which left the next one holding only its footer; the
+// page break that closes the batch results document added a blank sheet.)
+TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
+    const QRegularExpression pageMark(QStringLiteral("^p[0-9]+$"));
+    bool raoTable = false;
+    int printed = 0;
+    for (const ProcedureOutput& out : DemoOutputsNumbered()) {
+        SCOPED_TRACE(out.Results);
+        std::string rtf;
+        ASSERT_TRUE(ReadWholeFile(out.Results, rtf));
+        QTextDocument document;
+        const RtfReadResult read = ReadRtf(rtf, document);
+        ASSERT_TRUE(read.Ok) << read.Message;
+        // The line's width in the reader's pixels (15 twips each).
+        const double line = (read.page.paperWidth - read.page.leftMargin - read.page.rightMargin) / 15.0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            // The tabs that some text follows (a tab that ends the line moves nothing).
+            const QString text = block.text();
+            qsizetype end = text.size();
+            while (end > 0 && text.at(end - 1).isSpace())
+                --end;
+            const int tabs = static_cast<int>(text.left(end).count(QLatin1Char('\t')));
+            QList<QTextOption::Tab> stops = block.blockFormat().tabPositions();
+            if (tabs == 0 || stops.isEmpty()) continue;
+            std::sort(stops.begin(), stops.end(), [](const QTextOption::Tab& a, const QTextOption::Tab& b) {
+                return a.position < b.position;
+            });
+            raoTable = raoTable || block.text().contains(QStringLiteral("Lambda"));
+            const double reached = stops[std::min<qsizetype>(tabs, stops.size()) - 1].position;
+            EXPECT_LE(reached, line + 0.5)
+                << block.text().toStdString() << " (" << reached * 15 << " of " << line * 15 << " twips)";
+        }
+        int footers = 0;
+        for (const QString& name : BookmarkNames(document))
+            if (pageMark.match(name).hasMatch()) ++footers;
+        if (footers == 0) continue;
+        // As the procedure wrote it, and closed by a page break after its
+        // last footer, as the batch results document ends (which printed a
+        // blank sheet).
+        std::string closed = rtf;
+        closed.insert(closed.rfind('}'), "{\\pard \\page } ");
+        for (const std::string& path :
+             {out.Results, folder.Write("closed-" + std::to_string(printed) + ".rtf", closed)}) {
+            auto form = Open(path);
+            const std::string pdf = folder.File("demo-" + std::to_string(printed++) + ".pdf");
+            form->Printer().setOutputFormat(QPrinter::PdfFormat);
+            form->Printer().setOutputFileName(QString::fromStdString(pdf));
+            form->PrintButton_Click();
+            EXPECT_EQ(PdfPages(pdf), footers) << path;
+            EXPECT_EQ(form->TXTextControl1->PageCount(), footers) << path;
+        }
+    }
+    EXPECT_TRUE(raoTable);
+    EXPECT_GT(printed, 10);
 }

@@ -436,9 +436,13 @@ void CanonicalRun::PrintRao(const stats::CanonicalSolution& s, const std::vector
     } else {
         table_.BlankLines(2);
     }
-    const std::vector<TabStop> stops = {{2520, CellAlign::Right}, {3960, CellAlign::Right},
-                                        {5400, CellAlign::Right}, {6840, CellAlign::Right},
-                                        {8280, CellAlign::Right}, {9720, CellAlign::Right}};
+    // Six right-aligned columns 1440 twips apart from 2520, moved left as
+    // far as the last must be to end within the line (the Wilks' lambdas
+    // at 9720 wrapped under the first column on a 9360-twip line).
+    const int32_t shift = std::min<int32_t>(0, w_.PrintableWidth - 9720);
+    std::vector<TabStop> stops;
+    for (int k = 0; k < 6; ++k)
+        stops.push_back({2520 + 1440 * k + shift, CellAlign::Right});
     const auto heading = [&] {
         table_.UnderlinedLine("Rao's F-Statistic with Successive Roots Removed");
         table_.BlankLines(1);

@@ -370,8 +370,9 @@ void RegressionRun::WriteRSquaredTable(const RSquaredTable& table) {
     table_.IndentedLine(Underlined("Transformation To IV"));
     table_.Line();
     std::vector<TabStop> stops;
+    // The last column ends within the line (its gap put it past the end).
     for (int i = 1; i <= 8; ++i)
-        stops.push_back({1440 + i * (c + kColumnGap) - 100, CellAlign::Right});
+        stops.push_back({std::min(1440 + i * (c + kColumnGap) - 100, w_.PrintableWidth), CellAlign::Right});
     table_.Stops(stops);
     if (ivAutomatic) {
         table_.Row({"", "", "", "Recip."});
