@@ -45,44 +45,60 @@ bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
 
+// What the first byte of a UTF-8 character of two to four bytes says of it:
+// its length (0: the byte begins none), the bits of the code point it holds
+// and the range the next byte must lie in (no overlong form, no surrogate,
+// nothing above U+10FFFF).
+struct Utf8Lead {
+    size_t length = 0;
+    char32_t bits = 0;
+    unsigned char low = 0x80, high = 0xBF;
+};
+
+Utf8Lead LeadOf(unsigned char lead) {
+    Utf8Lead l;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        l.length = 2;
+        l.bits = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        l.length = 3;
+        l.bits = lead & 0x0F;
+        if (lead == 0xE0) l.low = 0xA0;
+        if (lead == 0xED) l.high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        l.length = 4;
+        l.bits = lead & 0x07;
+        if (lead == 0xF0) l.low = 0x90;
+        if (lead == 0xF4) l.high = 0x8F;
+    }
+    return l;
+}
+
+// How many bytes from `pos` (the lead byte) fit the character `lead`
+// begins, at most its length; the code point they give goes to `cp`.
+size_t FittingBytes(std::string_view s, size_t pos, const Utf8Lead& lead, char32_t& cp) {
+    cp = lead.bits;
+    size_t k = 1;
+    for (; k < lead.length && pos + k < s.size(); ++k) {
+        const auto b = static_cast<unsigned char>(s[pos + k]);
+        if (k == 1 ? (b < lead.low || b > lead.high) : !IsContinuation(b)) break;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return k;
+}
+
 // Decodes one UTF-8 sequence at `pos`. A malformed sequence consumes its
 // longest valid-looking prefix (at least one byte) and yields no code point,
 // so that a truncated character becomes one replacement, not several.
 bool DecodeOne(std::string_view s, size_t& pos, char32_t& cp) {
-    const auto lead = static_cast<unsigned char>(s[pos]);
-    if (lead < 0x80) {
-        cp = lead;
-        ++pos;
+    const size_t length = Utf8CharacterAt(s, pos, cp);
+    if (length > 0) {
+        pos += length;
         return true;
     }
-    int length = 0;
-    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-        if (lead == 0xE0) lo = 0xA0; // no overlong forms
-        if (lead == 0xED) hi = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F; // nothing above U+10FFFF
-    } else {
-        ++pos;
-        return false;
-    }
-    ++pos;
-    for (int i = 1; i < length; ++i) {
-        if (pos >= s.size()) return false;
-        const auto b = static_cast<unsigned char>(s[pos]);
-        if (i == 1 ? (b < lo || b > hi) : !IsContinuation(b)) return false;
-        cp = (cp << 6) | (b & 0x3F);
-        ++pos;
-    }
-    return true;
+    const Utf8Lead lead = LeadOf(static_cast<unsigned char>(s[pos]));
+    pos += lead.length == 0 ? 1 : FittingBytes(s, pos, lead, cp);
+    return false;
 }
 
 unsigned char Upper(unsigned char c) {
@@ -123,6 +139,18 @@ unsigned char Lower(unsigned char c) {
 }
 
 } // namespace
+
+size_t Utf8CharacterAt(std::string_view bytes, size_t pos, char32_t& cp) {
+    if (pos >= bytes.size()) return 0;
+    const auto first = static_cast<unsigned char>(bytes[pos]);
+    if (first < 0x80) {
+        cp = first;
+        return 1;
+    }
+    const Utf8Lead lead = LeadOf(first);
+    if (lead.length == 0) return 0;
+    return FittingBytes(bytes, pos, lead, cp) == lead.length ? lead.length : 0;
+}
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;

@@ -3,6 +3,7 @@
 // std::string; conversion to UTF-8 happens only at the Qt boundary and when
 // writing HTML or mail.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // Characters that Windows-1252 cannot hold become `replacement`; malformed
 // UTF-8 sequences too.
 std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
+// The well-formed UTF-8 character at `pos` (its shortest form, no surrogate,
+// nothing above U+10FFFF; an ASCII byte is one): its length in bytes, its
+// code point in `cp`; 0 when the bytes there are not one.
+size_t Utf8CharacterAt(std::string_view bytes, size_t pos, char32_t& cp);
 
 // Case mapping of single Windows-1252 bytes (letters above 127 included).
 char UpperCaseChar(char c);

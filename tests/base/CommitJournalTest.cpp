@@ -22,6 +22,7 @@
 #include "base/FileCommit.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
+#include "support/ProcessIo.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -534,16 +535,6 @@ TEST(CommitJournal, AStudyWithALongNameIsSavedAndFinished) {
     study.ExpectNew();
     EXPECT_EQ(Contents(study.folder).size(), 3u);
 }
-
-namespace {
-// Bytes this process has read through read() so far.
-uint64_t BytesRead() {
-    std::string io;
-    EXPECT_TRUE(ReadWholeFile("/proc/self/io", io));
-    const size_t at = io.find("rchar: ");
-    return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
-}
-} // namespace
 
 // Journals far larger than any change writes, beside a study that has a
 // leftover to remove: its open does not read them.

@@ -325,37 +325,6 @@ private:
     std::unordered_map<std::string, int> names_;
 };
 
-// One UTF-8 character at `pos` in its shortest form: no surrogate, nothing
-// above U+10FFFF. Its code point and length; 0 when the bytes there are none.
-size_t Utf8Character(std::string_view bytes, size_t pos, char32_t& cp) {
-    const auto lead = static_cast<unsigned char>(bytes[pos]);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // what the second byte may be
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;  // no overlong form
-        if (lead == 0xED) high = 0x9F; // no surrogate
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (pos + length > bytes.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(bytes[pos + k]);
-        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return length;
-}
-
 // Web and mail texts may come as UTF-8 or Windows-1252, and each post as the
 // browser chose: one line (one answer) that is UTF-8 says nothing about the
 // next. A line is UTF-8 when it holds a character above ASCII and every such
@@ -369,7 +338,7 @@ bool ValidUtf8WithWideCharacters(std::string_view bytes) {
             continue;
         }
         char32_t cp = 0;
-        const size_t length = Utf8Character(bytes, i, cp);
+        const size_t length = Utf8CharacterAt(bytes, i, cp);
         if (length == 0) return false;
         wide = true;
         i += length;
@@ -391,7 +360,7 @@ std::string SourceLine(std::string_view line) {
             continue;
         }
         char32_t cp = 0;
-        const size_t length = Utf8Character(line, i, cp);
+        const size_t length = Utf8CharacterAt(line, i, cp);
         const std::string byte = Utf8ToCp1252(line.substr(i, length), '\0');
         if (byte.size() == 1 && byte[0] != '\0')
             out += byte;

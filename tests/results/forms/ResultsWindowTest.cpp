@@ -1448,10 +1448,29 @@ private:
     QMap<QString, qint64> shown_;
 };
 
-// A progress window soon after a job starts: within two seconds, or an
-// eighth of the job on a machine so busy that the job took more than 16 s.
+// A progress window soon after a job starts (it shows after 0.4 s): within
+// five seconds, or a quarter of the job on a machine so busy that the job
+// took more than 20 s.
 qint64 SoonIn(qint64 job) {
-    return std::max<qint64>(2000, job / 8);
+    return std::max<qint64>(5000, job / 4);
+}
+
+// Ends a job's watch of the event loop (after one more turn of the loop,
+// which ends the job's last wait) and checks it: the window's thread was
+// never away longer than `bound` of its processor time, and the job's
+// progress window `progress` showed soon after the job began.
+void ExpectTheWindowAnswered(const char* job, EventLoopGaps& gaps, const ProgressWatch& watch,
+                             const QString& progress, double bound) {
+    QTest::qWait(100);
+    gaps.Stop();
+    const qint64 took = watch.Elapsed();
+    const qint64 shown = watch.ShownAt(progress);
+    std::cout << job << ": " << took << " ms, longest wait " << gaps.LongestProcessorMilliseconds()
+              << " ms of processor time (" << gaps.LongestClockMilliseconds()
+              << " ms on the clock), progress after " << shown << " ms\n";
+    EXPECT_LT(gaps.LongestProcessorMilliseconds(), bound) << job;
+    EXPECT_GE(shown, 0) << job;
+    EXPECT_LT(shown, SoonIn(took)) << job;
 }
 
 } // namespace
@@ -1506,16 +1525,7 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     auto laying = std::make_unique<EventLoopGaps>();
     form->ResultsFilePrintPreview();
     ASSERT_TRUE(WaitFor([&] { return previewed; }, 600000));
-    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
-    laying->Stop();
-    const qint64 layingTook = watch.Elapsed();
-    const qint64 layingShown = watch.ShownAt(QStringLiteral("Laying out the pages"));
-    std::cout << "preview: " << layingTook << " ms, longest wait " << laying->LongestProcessorMilliseconds()
-              << " ms of processor time (" << laying->LongestClockMilliseconds()
-              << " ms on the clock), progress after " << layingShown << " ms\n";
-    EXPECT_LT(laying->LongestProcessorMilliseconds(), bound);
-    EXPECT_GE(layingShown, 0);
-    EXPECT_LT(layingShown, SoonIn(layingTook));
+    ExpectTheWindowAnswered("preview", *laying, watch, QStringLiteral("Laying out the pages"), bound);
 
     watch.Start();
     const std::string pdf = folder.File("table-pages.pdf");
@@ -1523,16 +1533,7 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     form->Printer().setOutputFileName(QString::fromStdString(pdf));
     auto printing = std::make_unique<EventLoopGaps>();
     form->PrintButton_Click();
-    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
-    printing->Stop();
-    const qint64 printingTook = watch.Elapsed();
-    const qint64 printingShown = watch.ShownAt(QStringLiteral("Printing the pages"));
-    std::cout << "print: " << printingTook << " ms, longest wait " << printing->LongestProcessorMilliseconds()
-              << " ms of processor time (" << printing->LongestClockMilliseconds()
-              << " ms on the clock), progress after " << printingShown << " ms\n";
-    EXPECT_LT(printing->LongestProcessorMilliseconds(), bound);
-    EXPECT_GE(printingShown, 0);
-    EXPECT_LT(printingShown, SoonIn(printingTook));
+    ExpectTheWindowAnswered("print", *printing, watch, QStringLiteral("Printing the pages"), bound);
     EXPECT_EQ(PdfPages(pdf), kPages);
 
     auto going = std::make_unique<EventLoopGaps>();

@@ -12,6 +12,7 @@
 #include "study/CodebookTables.h"
 #include "study/DataFileReader.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProcessIo.h"
 #include "utilities/importexport/DelimitedText.h"
 
 namespace {
@@ -442,16 +443,6 @@ TEST_F(DelimitedStudy, StoppedImportLeavesTheStudyAlone) {
     EXPECT_EQ(o.ErrorFlag, -1);
     EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "s.cod", "s.dat"}));
-}
-
-// The bytes this process has handed to write() so far.
-uint64_t BytesWritten() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:") return value;
-    return 0;
 }
 
 // A text file is bounded as a workbook is: a field holds at most 32767

@@ -19,6 +19,7 @@
 #include "ImportExportTestSupport.h"
 #include "base/Paths.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProcessIo.h"
 #include "utilities/importexport/DatabaseFile.h"
 #include "utilities/importexport/DelimitedText.h"
 #include "utilities/importexport/ImportBudget.h"
@@ -63,16 +64,6 @@ std::string WorkbookOverBudget(const std::string& figures, const std::string& fi
            packed +
            " packed bytes the import makes at most 100000000 bytes (100 MB, or 1000 times their packed size "
            "when that is more).";
-}
-
-// The bytes this process has handed to write() so far.
-uint64_t BytesWritten() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:") return value;
-    return 0;
 }
 
 // The shortest of three runs of `run`, in seconds.
