@@ -140,13 +140,23 @@ TEST(PagedLayout, TheEmptyParagraphAfterTheLastParIsNoPage) {
         EXPECT_EQ(layout.PageAt(document.lastBlock().position()), c.pages) << c.lines << " lines";
     }
 
-    // Text in the last paragraph, or a page break before it, does start a page.
+    // Text in the last paragraph does start a page, after a page break too;
+    // the page break that closes a document (as the batch results document
+    // ends, the blank between its closing braces included) starts none.
     QTextDocument full;
     ASSERT_TRUE(ReadRtf(Lines(perPage).insert(Lines(perPage).size() - 1, "more"), full).Ok);
     EXPECT_EQ(PagedLayout(full, kLetter).PageCount(), 2);
-    QTextDocument broken;
-    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi a\\page }", broken).Ok);
-    EXPECT_EQ(PagedLayout(broken, kLetter).PageCount(), 2);
+    const struct {
+        const char* rtf;
+        int pages;
+    } breaks[] = {{"{\\rtf1\\ansi a\\page b}", 2},
+                  {"{\\rtf1\\ansi a\\page }", 1},
+                  {"{\\rtf1\\ansi {a\\par \\page } }", 1}};
+    for (const auto& b : breaks) {
+        QTextDocument broken;
+        ASSERT_TRUE(ReadRtf(b.rtf, broken).Ok);
+        EXPECT_EQ(PagedLayout(broken, kLetter).PageCount(), b.pages) << b.rtf;
+    }
 }
 
 } // namespace
