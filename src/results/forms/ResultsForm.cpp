@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "base/NumberText.h"
@@ -1221,6 +1222,10 @@ void ResultsForm::WithPrintLayout(std::function<void()> then) {
             std::string error;
             bool ok = false;
             StopControl stop;
+            // Set last by the worker: what it wrote is the window's to read
+            // once this is seen (the thread's end is waited for through Qt,
+            // whose own synchronisation the thread checker does not see).
+            std::atomic<bool> done{false};
         } copying;
         copying.path = TXTextControl1->UnchangedSource();
         if (copying.path.empty()) {
@@ -1248,12 +1253,15 @@ void ResultsForm::WithPrintLayout(std::function<void()> then) {
                 ScaleParagraphs(*read, PagedLayout::ParagraphScale(*read, page));
                 read->moveToThread(window);
             }
+            copying.done.store(true, std::memory_order_release);
         }));
         worker->start();
         // The window's events go on while the worker reads; Stop ends the
         // wait once the reading has seen it.
         while (!worker->wait(QDeadlineTimer(20)))
             if (!progress.Report(0, 1)) copying.stop.RequestStop();
+        while (!copying.done.load(std::memory_order_acquire))
+            QThread::yieldCurrentThread();
         if (!copying.ok || copying.stop.StopRequested() || !progress.Report(0, 1)) {
             if (!copying.ok && !copying.error.empty() && !copying.stop.StopRequested())
                 ShowMessage(copying.error, "Results", kStyleError);
