@@ -327,6 +327,11 @@ TEST(CommitJournal, ANewFileThatIsGoneMustHaveTakenItsName) {
     // written again, not the one the save wrote, is not taken for it.
     {
         CutShort study(1);
+        // Held open while it is gone, so that the file written again cannot
+        // be given its inode (with the same contents that file would be the
+        // save's own to every test the journal can make).
+        const int held = open(study.Waiting(2).c_str(), O_RDONLY);
+        ASSERT_GE(held, 0);
         fs::remove(study.Waiting(2));
         ASSERT_TRUE(ReplaceFile(study.Path(2), study.newContents[2]));
         const auto before = Contents(study.folder);
@@ -334,6 +339,7 @@ TEST(CommitJournal, ANewFileThatIsGoneMustHaveTakenItsName) {
         EXPECT_FALSE(r.Ok);
         EXPECT_NE(r.Message.find("is not the new file"), std::string::npos) << r.Message;
         EXPECT_EQ(Contents(study.folder), before);
+        close(held);
     }
     // The new file itself was put in its place (moved by hand): the change is
     // finished.
