@@ -947,8 +947,9 @@ bool IsStructuralChar(char16_t c) {
 class RtfParser {
 public:
     RtfParser(std::string_view input, QTextDocument& document, DocumentBuilder& builder,
-              std::set<int> usedFieldIds)
-        : in_(input), document_(document), builder_(builder), usedFieldIds_(std::move(usedFieldIds)) {}
+              std::set<int> usedFieldIds, const RtfReadProgress* progress = nullptr)
+        : in_(input), document_(document), builder_(builder), usedFieldIds_(std::move(usedFieldIds)),
+          progress_(progress) {}
 
     RtfReadResult Parse() {
         RtfReadResult result;
@@ -964,6 +965,12 @@ public:
         }
         pos_ = start;
         Scan();
+        if (stopped_) {
+            result.Ok = false;
+            result.Stopped = true;
+            result.page = page_;
+            return result;
+        }
         Finish();
         result.Ok = error_.empty();
         result.Message = error_;
@@ -981,11 +988,21 @@ private:
 
     void Scan() {
         RtfLexer lexer(in_, pos_);
+        // The progress is asked every so many tokens (a few milliseconds).
+        constexpr unsigned kTokensBetweenAsks = 4096;
+        unsigned untilAsked = kTokensBetweenAsks;
         for (;;) {
             const RtfToken t = lexer.Next();
             if (t.error) {
                 Fail(t.error);
                 return;
+            }
+            if (progress_ != nullptr && *progress_ && --untilAsked == 0) {
+                untilAsked = kTokensBetweenAsks;
+                if (!(*progress_)(t.begin, in_.size())) {
+                    stopped_ = true;
+                    return;
+                }
             }
             switch (t.kind) {
             case RtfTokenKind::End:
@@ -1976,6 +1993,8 @@ private:
 
     std::vector<FieldContext> fields_;
     std::set<int> usedFieldIds_;
+    const RtfReadProgress* progress_ = nullptr;
+    bool stopped_ = false;
     int lastFieldId_ = 0;
     QString bookmarkName_;
     PictureContext picture_;
@@ -2013,7 +2032,7 @@ std::set<int> FieldIdsOf(const QTextDocument& document) {
 
 } // namespace
 
-RtfReadResult ReadRtf(std::string_view rtf, QTextDocument& document) {
+RtfReadResult ReadRtf(std::string_view rtf, QTextDocument& document, const RtfReadProgress& progress) {
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
     document.clear();
@@ -2027,7 +2046,7 @@ RtfReadResult ReadRtf(std::string_view rtf, QTextDocument& document) {
         // outside one, which makes many tables slow (quadratic).
         cursor.beginEditBlock();
         DocumentBuilder builder(cursor, Slot::Fresh);
-        RtfParser parser(rtf, document, builder, {});
+        RtfParser parser(rtf, document, builder, {}, &progress);
         result = parser.Parse();
         cursor.endEditBlock();
         // The document's default font: font 0 at the size the body starts with.

@@ -32,6 +32,7 @@
 // - bookmarks ({\*\bkmkstart name}) are anchor names on the next character.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,8 @@ class QTextDocument;
 
 struct RtfReadResult {
     bool Ok = true;
+    // The progress asked the reading to stop (not Ok, with no message).
+    bool Stopped = false;
     // What was wrong with the input. The document keeps what was read before
     // the fault.
     std::string Message;
@@ -55,7 +58,10 @@ inline constexpr int kMaxRtfGroupDepth = 400;
 
 // Replaces the document's contents (and its undo history) by the RTF
 // document; the page set-up is also stored on the document (StorePageSetup).
-RtfReadResult ReadRtf(std::string_view rtf, QTextDocument& document);
+// `progress`, when given, is told now and then how many of the bytes have
+// been read (of all); when it answers false the reading ends there, Stopped.
+using RtfReadProgress = std::function<bool(size_t done, size_t total)>;
+RtfReadResult ReadRtf(std::string_view rtf, QTextDocument& document, const RtfReadProgress& progress = {});
 // Inserts the RTF document at the cursor as one undo step (the document's own
 // page set-up stays).
 RtfReadResult InsertRtf(std::string_view rtf, QTextCursor& cursor);

@@ -14,6 +14,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -64,8 +65,13 @@ bool IsJpeg(const QByteArray& data) {
 
 class RtfWriter {
 public:
-    RtfWriter(const QTextDocument& document, const PageSetup& page) : document_(document), page_(page) {}
+    RtfWriter(const QTextDocument& document, const PageSetup& page,
+              const RtfWriteProgress* progress = nullptr)
+        : document_(document), page_(page), progress_(progress) {}
 
+    bool Stopped() const { return stopped_; }
+
+    // The text (empty once the progress has answered false).
     std::string Write() {
         const QFont base = document_.defaultFont();
         QString baseFamily = base.families().value(0);
@@ -76,6 +82,7 @@ public:
         // The body first: it numbers the fonts and colours the header lists.
         current_ = CharProps{0, baseHalfPoints_};
         WriteFrame(document_.rootFrame());
+        if (stopped_) return {};
         std::string body;
         body.swap(out_);
 
@@ -404,6 +411,15 @@ private:
         }
         CloseField();
         if (!any) WriteProps(PropsOf(block.charFormat())); // an empty line keeps its font size
+        Written(block.position() + block.length());
+    }
+
+    // The progress hears of the characters written after every paragraph;
+    // the writing ends (at the next paragraph, row or cell) when it answers
+    // false.
+    void Written(int characters) {
+        if (progress_ == nullptr || !*progress_ || stopped_) return;
+        if (!(*progress_)(characters, document_.characterCount())) stopped_ = true;
     }
 
     static bool BreaksBefore(const QTextFormat& format) {
@@ -433,7 +449,7 @@ private:
     void WriteFrame(QTextFrame* frame) {
         const std::vector<Element> elements = Elements(frame->begin());
         bool breakAfterPrevious = false;
-        for (size_t i = 0; i < elements.size(); ++i) {
+        for (size_t i = 0; i < elements.size() && !stopped_; ++i) {
             const Element& element = elements[i];
             const bool last = i + 1 == elements.size();
             if (element.frame) {
@@ -466,7 +482,7 @@ private:
     // is not ended yet.
     void WriteCellContent(QTextFrame::iterator it, int depth, bool& open) {
         const std::vector<Element> elements = Elements(it);
-        for (size_t i = 0; i < elements.size(); ++i) {
+        for (size_t i = 0; i < elements.size() && !stopped_; ++i) {
             const Element& element = elements[i];
             if (element.frame) {
                 if (auto* table = qobject_cast<QTextTable*>(element.frame)) {
@@ -540,7 +556,7 @@ private:
         const int left =
             format.hasProperty(kTableLeftProperty) ? format.intProperty(kTableLeftProperty) : -gap;
         const std::vector<int> edges = ColumnEdges(table, left);
-        for (int r = 0; r < table->rows(); ++r) {
+        for (int r = 0; r < table->rows() && !stopped_; ++r) {
             std::vector<QTextTableCell> cells;
             std::vector<bool> continued; // a place covered by a cell of a row above
             for (int c = 0; c < table->columns();) {
@@ -592,6 +608,8 @@ private:
 
     const QTextDocument& document_;
     PageSetup page_;
+    const RtfWriteProgress* progress_ = nullptr;
+    bool stopped_ = false;
     std::string out_;
     std::vector<QString> fonts_;
     std::map<QString, int> fontIndex_;
@@ -609,6 +627,14 @@ private:
 
 std::string WriteRtf(const QTextDocument& document, const PageSetup& page) {
     return RtfWriter(document, page).Write();
+}
+
+std::optional<std::string> WriteRtf(const QTextDocument& document, const PageSetup& page,
+                                    const RtfWriteProgress& progress) {
+    RtfWriter writer(document, page, &progress);
+    std::string text = writer.Write();
+    if (writer.Stopped()) return std::nullopt;
+    return text;
 }
 
 std::string WriteRtf(const QTextDocument& document) {

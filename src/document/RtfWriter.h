@@ -15,6 +15,8 @@
 // All text goes through EscapeRtfText; characters outside Windows-1252 are
 // written as \uN?.
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "document/PageSetup.h"
@@ -22,6 +24,13 @@
 class QTextDocument;
 
 std::string WriteRtf(const QTextDocument& document, const PageSetup& page);
+// The same text, with `progress` told after every paragraph how many of the
+// document's characters are written (of all); the writing stops when it
+// answers false, and there is no text then. (A caller that lets its events
+// through in `progress` must keep the document unchanged meanwhile.)
+using RtfWriteProgress = std::function<bool(int done, int total)>;
+std::optional<std::string> WriteRtf(const QTextDocument& document, const PageSetup& page,
+                                    const RtfWriteProgress& progress);
 // The document with the page set-up stored on it (StoredPageSetup).
 std::string WriteRtf(const QTextDocument& document);
 // The characters from `from` to `to` (a selection) as a complete RTF document.

@@ -376,7 +376,9 @@ bool ResultsDocumentView::ReadRtfText(std::string_view rtf, const Preparation& p
     if (stopped()) return false;
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(preparation.BaseFont);
-    const RtfReadResult result = ReadRtf(rtf, *document);
+    // The reading asks for a stop request as it goes: a long text takes seconds.
+    const RtfReadResult result = ReadRtf(rtf, *document, [stopped](size_t, size_t) { return !stopped(); });
+    if (result.Stopped) return false;
     if (!result.Ok) {
         error = result.Message;
         return false;
@@ -480,10 +482,18 @@ FileResult ResultsDocumentView::SaveRtfFile(const std::string& path) {
     return ReplaceFile(path, RtfText());
 }
 
-std::string ResultsDocumentView::RtfText() const {
+PageSetup ResultsDocumentView::RtfPage() const {
     PageSetup page = page_;
     page.landscape = page.paperWidth > page.paperHeight;
-    return WriteRtf(*document(), page);
+    return page;
+}
+
+std::string ResultsDocumentView::RtfText() const {
+    return WriteRtf(*document(), RtfPage());
+}
+
+std::optional<std::string> ResultsDocumentView::RtfText(const PagedLayout::Progress& progress) const {
+    return WriteRtf(*document(), RtfPage(), progress);
 }
 
 FileResult ResultsDocumentView::WriteRtfText(const std::string& rtf, const std::string& path,

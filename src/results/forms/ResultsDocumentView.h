@@ -11,6 +11,7 @@
 #include <QPaintDevice>
 #include <QTextEdit>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/SafeFile.h"
@@ -82,6 +83,11 @@ public:
     // thread, with its progress. A stop request before the file is replaced
     // leaves the file untouched.
     std::string RtfText() const;
+    // The same text made a paragraph at a time: `progress` hears how far it
+    // has come (characters written, of all) after each, and ends it when it
+    // answers false (no text then). A caller that lets the window's events
+    // through in `progress` keeps the document from being changed meanwhile.
+    std::optional<std::string> RtfText(const PagedLayout::Progress& progress) const;
     static FileResult WriteRtfText(const std::string& rtf, const std::string& path,
                                    TaskControl* control = nullptr);
     // The page set-up the document file carried (0 where it had none).
@@ -134,6 +140,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    PageSetup RtfPage() const;
     double ToDevice(int twips) const { return twips * zoomDevice_->Dpi() / 1440.0; }
     static void ApplyMargins(QTextDocument& document, const PageSetup& page);
     // `scaled`: the paragraphs are known to be at the zoom already.

@@ -34,6 +34,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include "base/NumberText.h"
@@ -108,14 +109,19 @@ PageSetup SettingsPage() {
 // steps, and once the job has run a while a progress window with Stop comes
 // up. Until then input waits (the window is not yet held by the progress
 // window), while painting and timers go on.
+// `underWay` counts the jobs the window has under way, so that its timers
+// and its closing wait for them.
 class SteppedProgress {
 public:
-    SteppedProgress(QWidget* owner, QString label) : owner_(owner), label_(std::move(label)) {
+    SteppedProgress(QWidget* owner, int& underWay, QString label)
+        : owner_(owner), underWay_(underWay), label_(std::move(label)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++underWay_;
         clock_.start();
     }
     ~SteppedProgress() {
         delete progress_.data();
+        --underWay_;
         QApplication::restoreOverrideCursor();
     }
     SteppedProgress(const SteppedProgress&) = delete;
@@ -157,6 +163,7 @@ private:
     static constexpr qint64 kEventsEvery = 50;
 
     QWidget* owner_;
+    int& underWay_;
     QString label_;
     bool showNow_ = false;
     QElapsedTimer clock_;
@@ -167,6 +174,16 @@ private:
 // Characters of a document whose RTF text is made at once (in a fraction of
 // a second).
 constexpr int kQuickText = 1'000'000;
+
+// The document's RTF text, made a paragraph at a time with the window's
+// events let through between the paragraphs (a long document's took
+// seconds), its progress window at once when it is long; none when Stop was
+// pressed. The progress window holds the input meanwhile, and the window's
+// timers wait, so the document stays as it was.
+std::optional<std::string> SteppedRtfText(const ResultsDocumentView& view, SteppedProgress& progress) {
+    if (view.document()->characterCount() > kQuickText) progress.ShowNow();
+    return view.RtfText([&](int done, int total) { return progress.Report(done, total); });
+}
 
 } // namespace
 
@@ -655,6 +672,11 @@ void ResultsForm::TakePlacementBack() {
 }
 
 void ResultsForm::closeEvent(QCloseEvent* event) {
+    // A job done here a step at a time ends first (its progress window has Stop).
+    if (steppedJobs_ > 0) {
+        event->ignore();
+        return;
+    }
     // A document still being read is not shown: the reading stops.
     if (FileJobRunning() && reading_) {
         runner_->RequestStop();
@@ -754,9 +776,18 @@ void ResultsForm::GraphButton_Click() {
 
 void ResultsForm::AutoNextTaskTimer_Timer() {
     AutoNextTaskTimer.stop();
+    // A job of the window's under way (a save's text, the pages' layout)
+    // ends first.
+    if (steppedJobs_ > 0 || FileJobRunning()) {
+        AutoNextTaskTimer.start();
+        return;
+    }
     if (request_.BatchToPrinter) {
-        const int pages = TXTextControl1->PageCount();
-        TXTextControl1->PrintPages(*printer_, 1, pages, 1);
+        // Printed as Print prints: the pages laid out and printed with their
+        // progress and Stop, and a printer that is missing or fails said,
+        // with a PDF file offered; the run goes on however that ends.
+        if (!TXTextControl1->document()->isEmpty())
+            WithPrintLayout([this] { PrintOrOfferPdf(1, TXTextControl1->PageCount(), 1); });
         TXTextControl1->setFocus();
         stopRequested_ = false;
         documentChanged_ = false;
@@ -775,6 +806,10 @@ void ResultsForm::AutoNextTaskTimer_Timer() {
 
 void ResultsForm::SendKeysTimer_Timer() {
     SendKeysTimer.stop();
+    if (steppedJobs_ > 0) {
+        SendKeysTimer.start();
+        return;
+    }
     SetDocumentChanged(false);
     UpdatingBatchFile->hide();
     stopRequested_ = false;
@@ -988,8 +1023,22 @@ void ResultsForm::SaveButton_Click(std::function<void(bool)> done) {
 }
 
 bool ResultsForm::SaveToFile(const std::string& path, std::function<void(bool)> done) {
+    if (FileJobRunning()) {
+        if (done) done(false);
+        return false;
+    }
     // The worker writes the document's text: the document is the window's.
-    auto rtf = std::make_shared<const std::string>(TXTextControl1->RtfText());
+    std::optional<std::string> text;
+    {
+        SteppedProgress progress(this, steppedJobs_, QString::fromStdString("Saving " + path));
+        text = SteppedRtfText(*TXTextControl1, progress);
+    }
+    // Stopped: the file stays as it was and nothing is said.
+    if (!text) {
+        if (done) done(false);
+        return false;
+    }
+    auto rtf = std::make_shared<const std::string>(std::move(*text));
     auto saved = std::make_shared<FileResult>();
     const bool started = StartFileJob(
         [rtf, saved, path](TaskControl& control) {
@@ -1169,7 +1218,7 @@ void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
     } else {
         FileResult printed;
         {
-            SteppedProgress progress(this, QStringLiteral("Printing the pages"));
+            SteppedProgress progress(this, steppedJobs_, QStringLiteral("Printing the pages"));
             printed = TXTextControl1->PrintPages(*printer_, first, last, copies, [&](int done, int total) {
                 return progress.Report(done, total);
             });
@@ -1189,7 +1238,7 @@ void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
     pdf.setOutputFileName(file);
     FileResult written;
     {
-        SteppedProgress progress(this, QStringLiteral("Printing the pages"));
+        SteppedProgress progress(this, steppedJobs_, QStringLiteral("Printing the pages"));
         written = TXTextControl1->PrintPages(
             pdf, first, last, copies, [&](int done, int total) { return progress.Report(done, total); });
     }
@@ -1210,7 +1259,7 @@ void ResultsForm::WithPrintLayout(std::function<void()> then) {
     const quint64 revision = TXTextControl1->PrintRevision();
     std::shared_ptr<const PagedLayout> layout;
     {
-        SteppedProgress progress(this, QStringLiteral("Laying out the pages"));
+        SteppedProgress progress(this, steppedJobs_, QStringLiteral("Laying out the pages"));
         // The pages are laid out on a copy of the document, which is read
         // on a worker (a copy made here took half a minute of a long
         // document): from the file it was read from while it is unchanged,
@@ -1229,9 +1278,10 @@ void ResultsForm::WithPrintLayout(std::function<void()> then) {
         } copying;
         copying.path = TXTextControl1->UnchangedSource();
         if (copying.path.empty()) {
-            // The text is made here, at once: a long one takes a while, shown.
-            if (TXTextControl1->document()->characterCount() > kQuickText) progress.ShowNow();
-            copying.rtf = TXTextControl1->RtfText();
+            // The text is made here, a paragraph at a time.
+            std::optional<std::string> text = SteppedRtfText(*TXTextControl1, progress);
+            if (!text) return;
+            copying.rtf = std::move(*text);
         }
         const ResultsDocumentView::Preparation preparation = TXTextControl1->DocumentPreparation();
         const QTextOption::WrapMode wrap = TXTextControl1->wordWrapMode();
@@ -1361,7 +1411,7 @@ void ResultsForm::GoToPage(int page) {
     // time, with its progress and Stop when that takes a while).
     bool reached = true;
     {
-        SteppedProgress progress(this, QStringLiteral("Laying out the pages"));
+        SteppedProgress progress(this, steppedJobs_, QStringLiteral("Laying out the pages"));
         reached = TXTextControl1->LayOutTo(start,
                                            [&](int done, int total) { return progress.Report(done, total); });
     }

@@ -226,6 +226,7 @@ private:
     int newestStep_ = -1;
     std::vector<EditKind> editKinds_; // the kind of every undo step, oldest first
     bool reading_ = false;            // the job that runs reads a document (else it writes one)
+    int steppedJobs_ = 0;             // jobs done here a step at a time, under way
     // Last: it goes first, waiting for a worker still reading or writing.
     std::unique_ptr<TaskRunner> runner_;
 };

@@ -1604,3 +1604,331 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
     EXPECT_TRUE(raoTable);
     EXPECT_GT(printed, 10);
 }
+
+// The RTF text made a paragraph at a time (for a window that lets its
+// events through meanwhile) is byte for byte the text made at once, for
+// real results of many pages, documents of other writers and an edited one;
+// the progress hears of every part, in order, and a stop ends the writing
+// at once with no text.
+TEST_F(ResultsWindowTest, TheTextMadeAParagraphAtATimeIsTheWholeText) {
+    std::vector<std::string> documents;
+    for (const ProcedureOutput& out : DemoOutputsNumbered())
+        documents.push_back(out.Results);
+    for (const char* name : {"word-heading.rtf", "nested-table.rtf", "libreoffice-footnote.rtf"})
+        documents.push_back(std::string(ORVALIS_FIXTURES) + "/rtf/" + name);
+    documents.push_back(folder.Write("table-pages.rtf", TablePages(40)));
+    int pages = 0;
+    for (const std::string& path : documents) {
+        SCOPED_TRACE(path);
+        ResultsDocumentView view;
+        std::string error;
+        ASSERT_TRUE(view.LoadRtfFile(path, error)) << error;
+        for (bool edited : {false, true}) {
+            if (edited) {
+                QTextCursor cursor(view.document());
+                cursor.insertText(QStringLiteral("Edited \u00e9 "));
+                cursor.movePosition(QTextCursor::End);
+                cursor.insertText(QStringLiteral(" the end"));
+            }
+            const std::string whole = view.RtfText();
+            int told = 0;
+            int last = 0;
+            bool inOrder = true;
+            const std::optional<std::string> parts = view.RtfText([&](int done, int total) {
+                ++told;
+                inOrder =
+                    inOrder && done >= last && done <= total && total == view.document()->characterCount();
+                last = done;
+                return true;
+            });
+            ASSERT_TRUE(parts.has_value());
+            EXPECT_EQ(*parts, whole);
+            EXPECT_TRUE(inOrder);
+            EXPECT_EQ(last, view.document()->characterCount());
+            EXPECT_GE(told, view.document()->blockCount() / 2);
+            // Stopped half way: no text, and not a paragraph more asked about.
+            int asked = 0;
+            EXPECT_FALSE(view.RtfText([&](int, int) { return ++asked < told / 2; }).has_value());
+            EXPECT_EQ(asked, std::max(1, told / 2));
+        }
+        pages += view.PageCount();
+    }
+    EXPECT_GT(pages, 100);
+}
+
+// The reading of an RTF text asks its progress as it goes, and a stop ends
+// it there: not read, with no message, the document holding only what came
+// before. (A stop on the window's worker waited for the end of the reading.)
+TEST_F(ResultsWindowTest, AStopEndsTheReadingOfATextWhereItIs) {
+    const std::string rtf = TablePages(200);
+    QTextDocument whole;
+    size_t asks = 0;
+    size_t last = 0;
+    bool inOrder = true;
+    ASSERT_TRUE(ReadRtf(rtf, whole, [&](size_t done, size_t total) {
+                    ++asks;
+                    inOrder = inOrder && done >= last && done < total && total == rtf.size();
+                    last = done;
+                    return true;
+                }).Ok);
+    EXPECT_TRUE(inOrder);
+    EXPECT_GT(asks, 10u);
+    QTextDocument stopped;
+    const RtfReadResult read =
+        ReadRtf(rtf, stopped, [&](size_t done, size_t) { return done < rtf.size() / 10; });
+    EXPECT_FALSE(read.Ok);
+    EXPECT_TRUE(read.Stopped);
+    EXPECT_TRUE(read.Message.empty());
+    EXPECT_LT(stopped.characterCount(), whole.characterCount() / 5);
+    EXPECT_GT(stopped.characterCount(), whole.characterCount() / 20);
+}
+
+namespace {
+
+// The progress window on show (null: none).
+QProgressDialog* ShownProgress() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible())
+            return progress;
+    return nullptr;
+}
+
+void ClickStop(QProgressDialog* progress) {
+    auto* stop = progress->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+    stop->click();
+}
+
+} // namespace
+
+// A long document edited since it was read keeps the window answering when
+// its pages are laid out (on a copy read from its RTF text) and when it is
+// saved: the text is made a paragraph at a time, with the progress window
+// soon and its Stop. (The text was made in one go: the window's thread was
+// away for seconds, and a Stop pressed meanwhile waited for the reading of
+// the copy.)
+TEST_F(ResultsWindowTest, AnEditedLongDocumentKeepsTheWindowAnswering) {
+    constexpr int kPages = 1200;
+    const std::string path = folder.Write("edited-pages.rtf", TablePages(kPages));
+    ResultsWindowRequest request;
+    request.OutputPath = path;
+    auto form = std::make_unique<ResultsForm>(request);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    ResultsDocumentView* view = form->TXTextControl1;
+    QTest::keyClicks(view, "Edited ");
+    ASSERT_TRUE(form->ResultsDocumentChanged());
+    ASSERT_TRUE(view->UnchangedSource().empty());
+    ProgressWatch watch;
+    const double bound = EventLoopGaps::Allowance(1000);
+
+    // Stop as soon as the progress window shows: no preview and no pages kept.
+    watch.Start();
+    qint64 stoppedAt = -1;
+    bool previewed = false;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<PrintPreview*>(widget); preview && preview->isVisible()) {
+                previewed = true;
+                preview->reject();
+            }
+        QProgressDialog* progress = ShownProgress();
+        if (progress == nullptr || stoppedAt >= 0) return;
+        EXPECT_EQ(progress->labelText(), QStringLiteral("Laying out the pages"));
+        SaveScreenshot(form.get(), "results-edited-document-laying-out");
+        stoppedAt = watch.Elapsed();
+        ClickStop(progress);
+    });
+    stopper.start(20);
+    auto stopping = std::make_unique<EventLoopGaps>();
+    form->ResultsFilePrintPreview();
+    const qint64 stopEnded = watch.Elapsed();
+    stopping->Stop();
+    stopper.stop();
+    std::cout << "edited preview stopped after " << stoppedAt << " ms, ended " << stopEnded - stoppedAt
+              << " ms later, longest wait " << stopping->LongestProcessorMilliseconds()
+              << " ms of processor time (" << stopping->LongestClockMilliseconds() << " ms on the clock)\n";
+    EXPECT_GE(stoppedAt, 0);
+    EXPECT_FALSE(previewed);
+    EXPECT_FALSE(view->PrintLayoutKept());
+    EXPECT_LT(stopping->LongestProcessorMilliseconds(), bound);
+
+    // Left to run, the preview shows every page.
+    watch.Start();
+    WhenModalShows(
+        [&](QWidget* modal) {
+            auto* preview = qobject_cast<PrintPreview*>(modal);
+            ASSERT_NE(preview, nullptr);
+            previewed = true;
+            EXPECT_EQ(preview->PageCount(), kPages);
+            preview->reject();
+        },
+        600000);
+    auto laying = std::make_unique<EventLoopGaps>();
+    form->ResultsFilePrintPreview();
+    ASSERT_TRUE(WaitFor([&] { return previewed; }, 600000));
+    const qint64 previewTook = watch.Elapsed();
+    ExpectTheWindowAnswered("edited preview", *laying, watch, QStringLiteral("Laying out the pages"), bound);
+    // The stop ended the job within a small part of the whole job's time.
+    EXPECT_LT(4 * (stopEnded - stoppedAt), previewTook);
+
+    // Saved, the file holds the text the document gives.
+    watch.Start();
+    const std::string saved = folder.File("edited-saved.rtf");
+    std::optional<bool> ended;
+    auto saving = std::make_unique<EventLoopGaps>();
+    ASSERT_TRUE(form->SaveToFile(saved, [&](bool ok) { ended = ok; }));
+    ASSERT_TRUE(WaitFor([&] { return ended.has_value(); }, 600000));
+    ExpectTheWindowAnswered("edited save", *saving, watch, QString::fromStdString("Saving " + saved), bound);
+    EXPECT_TRUE(*ended);
+    EXPECT_FALSE(form->ResultsDocumentChanged());
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(saved, written));
+    EXPECT_EQ(written, view->RtfText());
+    EXPECT_NE(written.find("Edited Table 1"), std::string::npos);
+}
+
+// Stop, and closing the window, while the window's worker reads a long
+// document end the reading where it is: the view keeps what it showed, and
+// nothing is said. (The stop was seen only when the reading had ended.)
+TEST_F(ResultsWindowTest, AStopEndsTheReadingOfALongDocumentWhereItIs) {
+    const std::string path = folder.Write("read-pages.rtf", TablePages(1200));
+    auto form = Open(DemoOutput("LIST").Results);
+    const QString before = form->TXTextControl1->toPlainText();
+    const size_t messages = platform.messages.Shown().size();
+    // The whole reading, the measure of what follows.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(OpenAndWait(*form, path));
+    const qint64 whole = clock.elapsed();
+    ASSERT_TRUE(OpenAndWait(*form, DemoOutput("LIST").Results));
+
+    std::optional<bool> opened;
+    ASSERT_TRUE(form->OpenFile(path, [&](bool ok, const std::string&) { opened = ok; }));
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            progress = ShownProgress();
+            return progress != nullptr || !form->FileJobRunning();
+        },
+        600000));
+    ASSERT_NE(progress, nullptr) << "the reading ended before its progress window showed";
+    SaveScreenshot(form.get(), "results-reading-long-document");
+    EventLoopGaps gaps;
+    clock.restart();
+    ClickStop(progress);
+    ASSERT_TRUE(WaitFor([&] { return opened.has_value(); }, 600000));
+    const qint64 stopping = clock.elapsed();
+    gaps.Stop();
+    EXPECT_FALSE(*opened);
+    EXPECT_EQ(form->TXTextControl1->toPlainText(), before);
+    EXPECT_EQ(platform.messages.Shown().size(), messages);
+
+    // Closed while it reads: the window goes once the reading has seen the stop.
+    ASSERT_TRUE(form->OpenFile(path));
+    QTest::qWait(300);
+    ASSERT_TRUE(form->FileJobRunning());
+    clock.restart();
+    form->close();
+    const qint64 closing = clock.elapsed();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->FileJobRunning());
+    std::cout << "whole reading " << whole << " ms; after Stop " << stopping << " ms (longest wait "
+              << gaps.LongestProcessorMilliseconds() << " ms of processor time, "
+              << gaps.LongestClockMilliseconds() << " ms on the clock); closing " << closing << " ms\n";
+    EXPECT_LT(4 * stopping, whole);
+    EXPECT_LT(4 * closing, whole);
+    EXPECT_LT(gaps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(1000));
+}
+
+// The batch run's print step prints as Print does: a long document's pages
+// laid out and printed with their progress windows while the window
+// answers, and the run goes on once it is printed; a printer that is
+// missing or fails is said, with a PDF file offered, and Stop ends the
+// print, the run going on either way. (The step laid the pages out and
+// drew them in one go, with no progress and no Stop, and a print that
+// failed said nothing.)
+TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
+    constexpr int kPages = 1200;
+    const std::string path = folder.Write("batch-pages.rtf", TablePages(kPages));
+    auto batchWindow = [&](const std::string& document, const std::string& pdf, bool noPrinter = false) {
+        ResultsWindowRequest request;
+        request.OutputPath = document;
+        request.BatchRun = true;
+        request.BatchToPrinter = true;
+        request.BatchTimerInterval = 500;
+        auto form = std::make_unique<ResultsForm>(request);
+        form->Printer().setOutputFormat(QPrinter::PdfFormat);
+        form->Printer().setOutputFileName(QString::fromStdString(pdf));
+        if (noPrinter) form->Printer().setPrinterName(QString());
+        form->show();
+        EXPECT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+        return form;
+    };
+    const double bound = EventLoopGaps::Allowance(1000);
+    {
+        SCOPED_TRACE("printed");
+        const std::string pdf = folder.File("batch-pages.pdf");
+        auto form = batchWindow(path, pdf);
+        ProgressWatch watch;
+        watch.Start();
+        auto printing = std::make_unique<EventLoopGaps>();
+        bool shot = false;
+        QTimer screenshot;
+        QObject::connect(&screenshot, &QTimer::timeout, [&] {
+            if (QProgressDialog* progress = ShownProgress();
+                !shot && progress && progress->labelText() == QStringLiteral("Printing the pages")) {
+                SaveScreenshot(form.get(), "results-batch-printing");
+                shot = true;
+            }
+        });
+        screenshot.start(100);
+        ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }, 600000));
+        ExpectTheWindowAnswered("batch print", *printing, watch, QStringLiteral("Printing the pages"), bound);
+        EXPECT_GE(watch.ShownAt(QStringLiteral("Laying out the pages")), 0);
+        EXPECT_EQ(PdfPages(pdf), kPages);
+        EXPECT_FALSE(form->StopRequested());
+    }
+    {
+        SCOPED_TRACE("stopped");
+        const std::string pdf = folder.File("batch-stopped.pdf");
+        auto form = batchWindow(path, pdf);
+        bool stopped = false;
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            if (QProgressDialog* progress = ShownProgress(); progress && !stopped) {
+                stopped = true;
+                ClickStop(progress);
+            }
+        });
+        stopper.start(20);
+        ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }, 600000));
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(PathExists(pdf));
+        EXPECT_FALSE(form->StopRequested()) << "the run goes on";
+    }
+    struct Case {
+        const char* name;
+        bool missing; // else a printer whose output cannot be written
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no printer", true, "No printer is installed, so the results cannot be printed."},
+        {"a failing printer", false, "The results could not be printed on "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form =
+            batchWindow(DemoOutput("DESCRIPTIVE").Results, folder.File("no such folder/x.pdf"), c.missing);
+        const size_t before = platform.messages.Shown().size();
+        platform.messages.QueueAnswer(kAnswerNo);
+        ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }, 60000));
+        ASSERT_EQ(platform.messages.Shown().size(), before + 1);
+        EXPECT_EQ(platform.messages.Last().title, "Print");
+        EXPECT_EQ(platform.messages.Last().text.rfind(c.said, 0), 0u) << platform.messages.Last().text;
+        EXPECT_NE(platform.messages.Last().text.find("Print them to a PDF file instead?"), std::string::npos);
+        EXPECT_FALSE(form->StopRequested());
+    }
+}
