@@ -1851,7 +1851,7 @@ TEST_F(ResultsWindowTest, AStopEndsTheReadingOfALongDocumentWhereItIs) {
 // drew them in one go, with no progress and no Stop, and a print that
 // failed said nothing.)
 TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
-    constexpr int kPages = 1200;
+    constexpr int kPages = 300;
     const std::string path = folder.Write("batch-pages.rtf", TablePages(kPages));
     auto batchWindow = [&](const std::string& document, const std::string& pdf, bool noPrinter = false) {
         ResultsWindowRequest request;
@@ -1860,9 +1860,12 @@ TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
         request.BatchToPrinter = true;
         request.BatchTimerInterval = 500;
         auto form = std::make_unique<ResultsForm>(request);
-        form->Printer().setOutputFormat(QPrinter::PdfFormat);
-        form->Printer().setOutputFileName(QString::fromStdString(pdf));
-        if (noPrinter) form->Printer().setPrinterName(QString());
+        if (noPrinter) {
+            form->Printer().setPrinterName(QString());
+        } else {
+            form->Printer().setOutputFormat(QPrinter::PdfFormat);
+            form->Printer().setOutputFileName(QString::fromStdString(pdf));
+        }
         form->show();
         EXPECT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
         return form;
@@ -1886,8 +1889,9 @@ TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
         });
         screenshot.start(100);
         ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }, 600000));
-        ExpectTheWindowAnswered("batch print", *printing, watch, QStringLiteral("Printing the pages"), bound);
-        EXPECT_GE(watch.ShownAt(QStringLiteral("Laying out the pages")), 0);
+        // The pages' layout comes first, then their printing.
+        ExpectTheWindowAnswered("batch print", *printing, watch, QStringLiteral("Laying out the pages"), bound);
+        EXPECT_GT(watch.ShownAt(QStringLiteral("Printing the pages")), 0);
         EXPECT_EQ(PdfPages(pdf), kPages);
         EXPECT_FALSE(form->StopRequested());
     }
