@@ -1737,7 +1737,6 @@ TEST_F(ResultsWindowTest, AnEditedLongDocumentKeepsTheWindowAnswering) {
         QProgressDialog* progress = ShownProgress();
         if (progress == nullptr || stoppedAt >= 0) return;
         EXPECT_EQ(progress->labelText(), QStringLiteral("Laying out the pages"));
-        SaveScreenshot(form.get(), "results-edited-document-laying-out");
         stoppedAt = watch.Elapsed();
         ClickStop(progress);
     });
@@ -1779,6 +1778,16 @@ TEST_F(ResultsWindowTest, AnEditedLongDocumentKeepsTheWindowAnswering) {
     const std::string saved = folder.File("edited-saved.rtf");
     std::optional<bool> ended;
     auto saving = std::make_unique<EventLoopGaps>();
+    bool shot = false;
+    QTimer screenshot;
+    QObject::connect(&screenshot, &QTimer::timeout, [&] {
+        if (QProgressDialog* progress = ShownProgress(); progress && !shot) {
+            shot = true;
+            SaveScreenshot(progress, "results-edited-document-saving");
+            SaveScreenshot(form.get(), "results-edited-document-saving-window");
+        }
+    });
+    screenshot.start(50);
     ASSERT_TRUE(form->SaveToFile(saved, [&](bool ok) { ended = ok; }));
     ASSERT_TRUE(WaitFor([&] { return ended.has_value(); }, 600000));
     ExpectTheWindowAnswered("edited save", *saving, watch, QString::fromStdString("Saving " + saved), bound);
@@ -1815,6 +1824,7 @@ TEST_F(ResultsWindowTest, AStopEndsTheReadingOfALongDocumentWhereItIs) {
         },
         600000));
     ASSERT_NE(progress, nullptr) << "the reading ended before its progress window showed";
+    SaveScreenshot(progress, "results-reading-progress");
     SaveScreenshot(form.get(), "results-reading-long-document");
     EventLoopGaps gaps;
     clock.restart();
@@ -1883,14 +1893,16 @@ TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
         QObject::connect(&screenshot, &QTimer::timeout, [&] {
             if (QProgressDialog* progress = ShownProgress();
                 !shot && progress && progress->labelText() == QStringLiteral("Printing the pages")) {
-                SaveScreenshot(form.get(), "results-batch-printing");
                 shot = true;
+                SaveScreenshot(progress, "results-batch-printing-progress");
+                SaveScreenshot(form.get(), "results-batch-printing");
             }
         });
         screenshot.start(100);
         ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }, 600000));
         // The pages' layout comes first, then their printing.
-        ExpectTheWindowAnswered("batch print", *printing, watch, QStringLiteral("Laying out the pages"), bound);
+        ExpectTheWindowAnswered("batch print", *printing, watch, QStringLiteral("Laying out the pages"),
+                                bound);
         EXPECT_GT(watch.ShownAt(QStringLiteral("Printing the pages")), 0);
         EXPECT_EQ(PdfPages(pdf), kPages);
         EXPECT_FALSE(form->StopRequested());
