@@ -1297,10 +1297,13 @@ void ResultsForm::WithPrintLayout(std::function<void()> then) {
                                                                 copying.error, &copying.stop);
             if (copying.ok) read = copying.read.Document.get();
             if (read != nullptr) {
-                ApplyTextFlow(*read, wrap);
-                // The paragraphs at the layout's scale (a second of a long
-                // document, spared the window).
-                ScaleParagraphs(*read, PagedLayout::ParagraphScale(*read, page));
+                // (Not after a stop: the copy is dropped.)
+                if (!copying.stop.StopRequested()) {
+                    ApplyTextFlow(*read, wrap);
+                    // The paragraphs at the layout's scale (a second of a
+                    // long document, spared the window).
+                    ScaleParagraphs(*read, PagedLayout::ParagraphScale(*read, page));
+                }
                 read->moveToThread(window);
             }
             copying.done.store(true, std::memory_order_release);
