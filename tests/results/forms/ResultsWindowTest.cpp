@@ -1773,9 +1773,33 @@ TEST_F(ResultsWindowTest, AnEditedLongDocumentKeepsTheWindowAnswering) {
     // The stop ended the job within a small part of the whole job's time.
     EXPECT_LT(4 * (stopEnded - stoppedAt), previewTook);
 
+    // A save stopped while its text is made writes nothing and says nothing;
+    // the document stays changed.
+    const std::string saved = folder.File("edited-saved.rtf");
+    const size_t messages = platform.messages.Shown().size();
+    bool saveStopped = false;
+    QTimer saveStopper;
+    QObject::connect(&saveStopper, &QTimer::timeout, [&] {
+        if (QProgressDialog* progress = ShownProgress(); progress && !saveStopped) {
+            saveStopped = true;
+            EXPECT_EQ(progress->labelText(), QString::fromStdString("Saving " + saved));
+            ClickStop(progress);
+        }
+    });
+    saveStopper.start(20);
+    std::optional<bool> stoppedSave;
+    EXPECT_FALSE(form->SaveToFile(saved, [&](bool ok) { stoppedSave = ok; }));
+    saveStopper.stop();
+    EXPECT_TRUE(saveStopped);
+    ASSERT_TRUE(stoppedSave.has_value());
+    EXPECT_FALSE(*stoppedSave);
+    EXPECT_FALSE(form->FileJobRunning());
+    EXPECT_FALSE(PathExists(saved));
+    EXPECT_TRUE(form->ResultsDocumentChanged());
+    EXPECT_EQ(platform.messages.Shown().size(), messages);
+
     // Saved, the file holds the text the document gives.
     watch.Start();
-    const std::string saved = folder.File("edited-saved.rtf");
     std::optional<bool> ended;
     auto saving = std::make_unique<EventLoopGaps>();
     bool shot = false;
