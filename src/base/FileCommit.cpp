@@ -12,6 +12,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -21,8 +22,8 @@
 namespace {
 
 // A journal names each new file and the file it replaces, and binds each new
-// file to the very file the save wrote: its device and inode numbers (which
-// a rename keeps and no copy does), size and checksum. The study's own files
+// file to the very file the save wrote: its file system and inode number
+// (which a rename keeps and no copy does), size and checksum. The study's own files
 // of the journal's folder are named without the folder; any other file of the
 // change (a data file in another folder or under another name) by its
 // absolute path, its new file beside it.
@@ -51,6 +52,8 @@ struct Replacement {
     bool Bound = false;   // Device and Inode known
     uint64_t Size = 0;
     uint64_t Sum = 0;
+    // The file system's own id (see VolumeOf); journals written before it
+    // was recorded hold the device number, which is taken as well.
     uint64_t Device = 0;
     uint64_t Inode = 0;
 };
@@ -205,14 +208,43 @@ int BaseOf(int dir, const std::string& name) {
     return !name.empty() && name.front() == '/' ? AT_FDCWD : dir;
 }
 
-// The digest of the regular file `name` (a name in `dir`, or an absolute
-// path) and its device and inode; false when it is missing, no regular file
-// or unreadable.
-bool DigestOf(int dir, const std::string& name, uint64_t& size, uint64_t& sum, struct stat& st) {
-    const int fd =
-        openat(BaseOf(dir, name), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+// The file system the open file `fd` lies on: its id, which it keeps when it
+// is mounted again under another device number (after a restart, as a
+// removable disk, a network share or a subvolume can be), or the device
+// number where the file system gives no id.
+uint64_t VolumeOf(int fd, const struct stat& st) {
+    struct statfs fs {};
+    if (fstatfs(fd, &fs) == 0) {
+        static_assert(sizeof fs.f_fsid == sizeof(uint64_t));
+        uint64_t id = 0;
+        std::memcpy(&id, &fs.f_fsid, sizeof id);
+        if (id != 0) return id;
+    }
+    return static_cast<uint64_t>(st.st_dev);
+}
+
+// Whether the open file `fd` is the file `r` binds: the same file system and
+// inode and the same size.
+bool IsBoundFile(const Replacement& r, int fd, const struct stat& st) {
+    return (VolumeOf(fd, st) == r.Device || static_cast<uint64_t>(st.st_dev) == r.Device) &&
+           static_cast<uint64_t>(st.st_ino) == r.Inode && static_cast<uint64_t>(st.st_size) == r.Size;
+}
+
+// Opens the file `name` (a name in `dir`, or an absolute path) for reading,
+// links not followed.
+int OpenNamed(int dir, const std::string& name) {
+    return openat(BaseOf(dir, name), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// Whether the regular file `name` is the file `r` binds, its contents
+// included; false when it is missing, no regular file or unreadable.
+bool HoldsBoundFile(int dir, const std::string& name, const Replacement& r) {
+    const int fd = OpenNamed(dir, name);
     if (fd < 0) return false;
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Digest(fd, size, sum);
+    struct stat st {};
+    uint64_t size = 0, sum = 0;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsBoundFile(r, fd, st) &&
+                    Digest(fd, size, sum) && size == r.Size && sum == r.Sum;
     close(fd);
     return ok;
 }
@@ -461,18 +493,19 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
                 return refused("names " + temporary + " as the new " + target +
                                ", which is a hard link: another name of the same file");
             if (!r.Bound) return FileFailure(unbound);
-            if (static_cast<uint64_t>(st.st_dev) != r.Device || static_cast<uint64_t>(st.st_ino) != r.Inode ||
-                static_cast<uint64_t>(st.st_size) != r.Size)
-                return FileFailure(notBound);
+            const int fd = OpenNamed(base, r.Temporary);
+            struct stat opened {};
+            const bool bound = fd >= 0 && fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino &&
+                               IsBoundFile(r, fd, opened);
+            if (fd >= 0) close(fd);
+            if (!bound) return FileFailure(notBound);
             continue;
         }
         if (errno != ENOENT) return refused("cannot be read");
         if (!r.Bound) return FileFailure(unbound);
         // The new file is gone: it must have taken its name already, the
         // very file the save wrote.
-        uint64_t size = 0, sum = 0;
-        if (!DigestOf(dir, r.Target, size, sum, st) || static_cast<uint64_t>(st.st_dev) != r.Device ||
-            static_cast<uint64_t>(st.st_ino) != r.Inode || size != r.Size || sum != r.Sum)
+        if (!HoldsBoundFile(dir, r.Target, r))
             return FileFailure(refused("cannot be finished: the new contents of " + target +
                                        " are missing and " + target +
                                        " is not the new file (the study may have been copied or moved before "
@@ -596,11 +629,11 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
         struct stat st {};
         const bool read = fd >= 0 && fstat(fd, &st) == 0 && Digest(fd, r.Size, r.Sum);
         const int err = errno;
+        if (read) r.Device = VolumeOf(fd, st);
         if (fd >= 0) close(fd);
         if (!read)
             return fail(FileFailure("Cannot read " + Quoted(w->TemporaryPath()) + ": " + std::strerror(err)));
         r.Checked = r.Bound = true;
-        r.Device = static_cast<uint64_t>(st.st_dev);
         r.Inode = static_cast<uint64_t>(st.st_ino);
         (isOwn ? own : others).push_back(std::move(r));
     }

@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -350,6 +352,86 @@ TEST(CommitJournal, ANewFileThatIsGoneMustHaveTakenItsName) {
         ASSERT_TRUE(r) << r.Message;
         study.ExpectNew();
         EXPECT_FALSE(PathExists(CommitJournalPath(study.Path(0))));
+    }
+}
+
+// A save cut short by a power failure is finished after the restart even
+// where the disk comes back under another device number (a removable disk,
+// a network share, a subvolume): the journal binds its new files to the file
+// system's own id. A journal holding the device number (as this program wrote
+// before) is still finished where that number holds; one naming another file
+// system is not.
+TEST(CommitJournal, AChangeCutShortIsFinishedWhenItsDiskIsMountedAgain) {
+    const auto volumeOf = [](const std::string& path, uint64_t& id, uint64_t& device) {
+        struct statfs fs {};
+        struct stat st {};
+        if (statfs(path.c_str(), &fs) != 0 || stat(path.c_str(), &st) != 0) return false;
+        std::memcpy(&id, &fs.f_fsid, sizeof id);
+        device = static_cast<uint64_t>(st.st_dev);
+        return true;
+    };
+    // Each bound entry's third field (size, sum, file system, inode) set to
+    // `volume`; false when the journal has no such entry.
+    const auto rebind = [](const std::string& journal, uint64_t volume) {
+        std::string text = Read(journal), out;
+        size_t bound = 0, start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = text.substr(start, end - start);
+            std::vector<std::string> fields;
+            for (size_t from = 0, blank;; from = blank + 1) {
+                blank = line.find(' ', from);
+                fields.push_back(line.substr(from, blank - from));
+                if (blank == std::string::npos) break;
+            }
+            if (fields.size() == 4 && fields[1].size() == 16 &&
+                fields[0].find_first_not_of("0123456789") == std::string::npos) {
+                fields[2] = std::to_string(volume);
+                line = fields[0] + ' ' + fields[1] + ' ' + fields[2] + ' ' + fields[3];
+                ++bound;
+            }
+            out += line + '\n';
+        }
+        return bound > 0 && ReplaceFile(journal, out).Ok;
+    };
+    uint64_t id = 0, device = 0;
+    {
+        CutShort probe(1);
+        ASSERT_TRUE(volumeOf(probe.folder, id, device));
+    }
+    if (id == 0 || id == device) GTEST_SKIP() << "this file system gives no id apart from its device number";
+
+    struct Case {
+        const char* what;
+        uint64_t recorded;
+        bool finished;
+    } const cases[] = {
+        {"the file system's id, under another device number", id, true},
+        {"the device number of an earlier journal", device, true},
+        {"another file system", id ^ 0x5a5a5a5a5a5a5a5aULL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CutShort study(1);
+        const std::string journal = CommitJournalPath(study.Path(0));
+        const std::string written = Read(journal);
+        EXPECT_NE(written.find(' ' + std::to_string(id) + ' '), std::string::npos)
+            << "the journal records the file system's id\n"
+            << written;
+        EXPECT_EQ(written.find(' ' + std::to_string(device) + ' '), std::string::npos)
+            << "and not the device number, which a restart may change\n"
+            << written;
+        ASSERT_TRUE(rebind(journal, c.recorded));
+        const auto before = Contents(study.folder);
+        const FileResult r = FinishInterruptedCommit(study.Path(0));
+        if (c.finished) {
+            ASSERT_TRUE(r) << r.Message;
+            study.ExpectNew();
+            EXPECT_FALSE(PathExists(journal));
+        } else {
+            EXPECT_FALSE(r.Ok);
+            EXPECT_NE(r.Message.find("(the study may have been copied"), std::string::npos) << r.Message;
+            EXPECT_EQ(Contents(study.folder), before);
+        }
     }
 }
 

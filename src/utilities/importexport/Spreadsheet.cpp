@@ -192,6 +192,21 @@ std::string CellNumberText(double value, bool isDate) {
 
 namespace {
 
+// Whether `reference` has a cell reference's form: column letters, then a
+// row number that starts with no 0 ("$" before either), whatever their size.
+bool IsReferenceShaped(std::string_view reference) {
+    size_t i = reference.empty() || reference[0] != '$' ? 0 : 1;
+    const size_t letters = i;
+    while (i < reference.size() && IsAsciiLetter(reference[i]))
+        ++i;
+    if (i == letters) return false;
+    if (i < reference.size() && reference[i] == '$') ++i;
+    if (i == reference.size() || reference[i] < '1' || reference[i] > '9') return false;
+    while (i < reference.size() && IsDigit(reference[i]))
+        ++i;
+    return i == reference.size();
+}
+
 // The unpacked size of a part read whole (the workbook, its relations, the
 // styles) and of a part read in pieces (a worksheet, the shared texts): a
 // small workbook may unpack to any size, and is refused before it is read.
@@ -506,6 +521,7 @@ public:
                 if (badReference_.empty()) {
                     badReference_ = std::string(ref).substr(0, 40);
                     if (badReference_.size() < std::strlen(ref)) badReference_ += "...";
+                    pastTheSheet_ = IsReferenceShaped(ref);
                 }
             }
             cell_.row = row;
@@ -546,11 +562,15 @@ public:
     }
 
     const std::string& BadReference() const { return badReference_; }
+    // Whether that reference has a cell reference's form (letters, then a
+    // row number) and only lies past the sheet.
+    bool PastTheSheet() const { return pastTheSheet_; }
 
 private:
     Visit& visit_;
     SheetCell cell_;
     std::string badReference_;
+    bool pastTheSheet_ = false;
     int64_t row_ = 0;
     int nextColumn_ = 1;
     int phonetic_ = 0;
@@ -961,11 +981,15 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         }
         if (probe.TooDeep()) return refuse(TooDeepRefusal(entry));
         if (!ok) return Failed("Import", failed);
-        if (!cells.BadReference().empty())
-            return refuse("The worksheet names cell \"" + Utf8ToCp1252(cells.BadReference()) +
-                          "\", which is past the sheet: a worksheet has columns A to " +
-                          SheetColumnName(kMaxSheetColumns) + " and rows 1 to " + IntegerText(kMaxRows) +
-                          ".");
+        if (!cells.BadReference().empty()) {
+            const std::string sheet = "a worksheet has columns A to " + SheetColumnName(kMaxSheetColumns) +
+                                      " and rows 1 to " + IntegerText(kMaxRows) + ".";
+            const std::string named = Utf8ToCp1252(cells.BadReference());
+            return refuse(cells.PastTheSheet()
+                              ? "The worksheet names cell \"" + named +
+                                    "\", which is past the sheet: " + sheet
+                              : "The worksheet's cell reference \"" + named + "\" names no cell: " + sheet);
+        }
         if (seen == 0) return refuse("The worksheet holds no data.");
     }
     if (firstRow < 1 || lastRow > kMaxRows)

@@ -358,12 +358,7 @@ TransferEnd OwnServerTransfer::Upload() {
     // name the response file like a page) would publish every answer:
     // nothing is sent.
     if (const std::string page = PageHoldingResponses(); !page.empty())
-        return ErrorEnd(
-            "Nothing was uploaded: the page " + std::string(1, kQuote) + page + kQuote +
-                " holds survey responses instead of the survey, and the upload would publish every "
-                "answer." +
-                kCrLf + kCrLf + "Make the survey again (Generate HTML) before uploading it.",
-            false);
+        return ErrorEnd(PageHoldsResponsesText(page), false);
     ftp_.CloseConnection();
     if (!ConnectToServer()) return end;
     login_ = LoginFolder();

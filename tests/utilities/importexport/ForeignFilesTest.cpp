@@ -153,6 +153,10 @@ TEST_F(ForeignFiles, WhatTheProgramCannotHoldIsRefusedWithTheReason) {
         {"cell-past-rows.xlsx", ImportSpreadsheet, "",
          "The worksheet names cell \"A1048577\", which is past the sheet: a worksheet has columns A to XFD "
          "and rows 1 to 1048576."},
+        // A reference that is none at all is not said to lie past the sheet.
+        {"cell-not-a-reference.xlsx", ImportSpreadsheet, "",
+         "The worksheet's cell reference \"B1x\" names no cell: a worksheet has columns A to XFD and rows 1 "
+         "to 1048576."},
         // The last row number there is, and a row after it without one: the
         // row named, no number past it.
         {"row-at-limit.xlsx", ImportSpreadsheet, "",

@@ -33,10 +33,11 @@ WeightRule BannerWeights() {
     return rule;
 }
 
-// The refusal of a code weight beyond the single-precision range, which
-// would fill its column with infinite counts and undefined percentages.
+// The refusal of a code weight beyond the single-precision range (either
+// way), which would fill its column with infinite counts and undefined
+// percentages.
 std::string CodeWeightTooLarge(const std::string& pair) {
-    return "The code weight " + pair + " is too large: a weight may be at most 3.4E+38.";
+    return "The code weight " + pair + " is too large: a weight must lie between -3.4E+38 and 3.4E+38.";
 }
 
 ProcedureFrameStyle BannerFrameStyle() {

@@ -749,9 +749,6 @@ TEST_F(BannersProcedureTest, AWeightVariableKeepsTheTableItsBases) {
     EXPECT_EQ(Line(rows, "Fair", 1), (Cells{"15.4", "23.1", "61.5", "", "100.0"}));
 }
 
-// Code weights with a Total column first and TP=L: there is no variable
-// before it to rebuild its mean from, so it keeps the mean it was counted
-// with (every record at weight 1) instead of printing none.
 // A code weight beyond the single-precision range would fill its column
 // with infinite counts and undefined percentages and means: the table is
 // refused with a line that names the weight, in a banner table, a table of
@@ -763,11 +760,11 @@ TEST_F(BannersProcedureTest, ACodeWeightTooLargeIsRefused) {
         const char* refusal; // empty: the table is printed
     } cases[] = {
         {"WT=(V3 1=1E40) PF=NC ST=A SD=B",
-         "The code weight V3 1=1E40 is too large: a weight may be at most 3.4E+38."},
+         "The code weight V3 1=1E40 is too large: a weight must lie between -3.4E+38 and 3.4E+38."},
         {"WT=(V3 1=2, 2=-1E40) PF=NC SD=B",
-         "The code weight V3 2=-1E40 is too large: a weight may be at most 3.4E+38."},
+         "The code weight V3 2=-1E40 is too large: a weight must lie between -3.4E+38 and 3.4E+38."},
         {"TY=I WT=(V3 1=1E40) ST=A SD=B",
-         "The code weight V3 1=1E40 is too large: a weight may be at most 3.4E+38."},
+         "The code weight V3 1=1E40 is too large: a weight must lie between -3.4E+38 and 3.4E+38."},
         // A later pair for the column replaces the refused one.
         {"WT=(V3 1=1E40, 1=2) PF=NC SD=B", ""},
         {"WT=(V3 1=3E38, 2=3E38, 3=3E38) PF=NC ST=A SD=B", ""},
@@ -796,6 +793,9 @@ TEST_F(BannersProcedureTest, ACodeWeightTooLargeIsRefused) {
     }
 }
 
+// Code weights with a Total column first and TP=L: there is no variable
+// before it to rebuild its mean from, so it keeps the mean it was counted
+// with (every record at weight 1) instead of printing none.
 TEST_F(BannersProcedureTest, AFirstTotalColumnUnderCodeWeightsKeepsItsMean) {
     Study(true, "BANNERS V4, MEAN BY TOTAL, V2", "0,2", "WT=(V2 1=2) TP=L PF=N SD=N M1=3 B5=Y ZR=Y ZC=Y");
     const std::string rtf = Run();
