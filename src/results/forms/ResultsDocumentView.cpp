@@ -96,8 +96,14 @@ public:
         next_ = 0;
         complete_ = false;
     }
-    // How far the steps have laid the document out (a position).
-    int Reached() const { return complete_ && document_ != nullptr ? document_->characterCount() : next_; }
+    // How far the document is laid out (a position): as far as the steps
+    // have gone, or all of it once the layout has no steps left to take (a
+    // short document, or a small change to a whole one, is laid out there
+    // and then, with no step at all).
+    int Reached() const {
+        if (document_ == nullptr || layout_ == nullptr) return next_;
+        return complete_ || !Stepping() ? document_->characterCount() : next_;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -113,6 +119,15 @@ private:
     static constexpr int kLayoutTimerInterval = 10; // the text layout's, in ms
     static constexpr int kStepCharacters = 2000;
     static constexpr qint64 kStepMilliseconds = 30;
+
+    // Whether the layout's background steps are under way (its timer runs).
+    bool Stepping() const {
+        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
+        if (dispatcher == nullptr) return true;
+        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(layout_))
+            if (timer.interval == kLayoutTimerInterval) return true;
+        return false;
+    }
 
     bool IsLayoutTimer(int id) const {
         const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout_->thread());

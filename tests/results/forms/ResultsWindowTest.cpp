@@ -1093,6 +1093,47 @@ TEST_F(ResultsWindowTest, GridLinesDrawOnlyTheCellsInView) {
     SaveScreenshot(&view, "results-grid-lines");
 }
 
+// A change to a document laid out whole (one letter typed at its top) keeps
+// the grid lines of the tables below it: the view took the layout to reach
+// only as far as the change until a background step came, which for a small
+// change never does.
+TEST_F(ResultsWindowTest, GridLinesStayBelowAnEdit) {
+    std::string rtf = "{\\rtf1\\ansi \\pard Heading\\par ";
+    for (int row = 0; row < 12; ++row)
+        rtf += "\\trowd\\trgaph108\\cellx1500\\cellx6000\\pard\\intbl " + std::to_string(row) +
+               "\\cell Respondent comment\\cell \\row ";
+    rtf += "\\pard The end\\par }";
+    const std::string path = folder.Write("grid-edit.rtf", rtf);
+    ResultsDocumentView view;
+    view.SetGridLines(true);
+    view.resize(900, 700);
+    std::string error;
+    ASSERT_TRUE(view.LoadRtfFile(path, error)) << error;
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // The grid's dotted lines, counted by their colour.
+    const auto gridPixels = [&view] {
+        const QImage image = view.viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(0xb0, 0xc4, 0xde)) ++count;
+        return count;
+    };
+    // Laid out whole: the last paragraph has its lines.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.document()->lastBlock().layout()->lineCount() > 0; }, 30000));
+    QTest::qWait(100);
+    const int before = gridPixels();
+    ASSERT_GT(before, 200) << "the twelve rows' grid lines are drawn";
+
+    QTextCursor cursor(view.document());
+    cursor.insertText(QStringLiteral("x"));
+    QTest::qWait(100);
+    EXPECT_GT(gridPixels(), before / 2) << "the grid lines below the edit are still drawn";
+    SaveScreenshot(&view, "results-grid-lines-after-an-edit");
+}
+
 namespace {
 
 // A results document as the results writer makes it: each page after the
