@@ -23,7 +23,7 @@ struct ResponseReadOptions {
     bool NoteUnknownFields = true;
     // Answers come as value labels and are stored as their codes.
     bool LabelsToCodes = false;
-    // When set, a Stop ends the reading between entries (what was read is
+    // When set, a Stop ends the reading at the next line (what was read is
     // then not to be used).
     const StopControl* Stop = nullptr;
 };
@@ -49,8 +49,9 @@ ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const Respon
                                     const std::vector<std::string>& lines);
 
 // The lines of a response or e-mail file (CR LF or LF ends; UTF-8 text turned
-// into the single-byte text of the data file).
-std::vector<std::string> ResponseLines(const std::string& bytes);
+// into the single-byte text of the data file). A Stop ends the splitting
+// (the lines are then not to be used).
+std::vector<std::string> ResponseLines(const std::string& bytes, const StopControl* stop = nullptr);
 
 // A number as a numeric field may hold it: an optional sign, digits with at
 // most one point, at least one digit. An empty text is acceptable (blank).
