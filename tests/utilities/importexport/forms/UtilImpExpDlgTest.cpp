@@ -357,7 +357,10 @@ TEST_F(ImportExportDialog, CloseStopsARunningImport) {
             platform.messages.QueueAnswer(kAnswerYes);
         EventLoopGaps gaps;
         QTest::mouseClick(d.OKButton, Qt::LeftButton);
-        ASSERT_TRUE(d.Busy());
+        if (!d.Busy()) {
+            ADD_FAILURE() << "the import ran on the window's thread";
+            continue;
+        }
         if (c.escape)
             QTest::keyClick(&d, Qt::Key_Escape);
         else
