@@ -31,7 +31,7 @@ bool AllBlank(std::string_view text) {
 
 // Reads the file at `path` whole, a megabyte at a time; a Stop ends the
 // reading (the text is then not to be used). False when it cannot be read.
-bool ReadSource(const std::string& path, std::string& text, const StopControl& stop) {
+bool ReadSource(const std::string& path, std::string& text, TaskControl& control) {
     text.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -39,7 +39,10 @@ bool ReadSource(const std::string& path, std::string& text, const StopControl& s
     if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
     std::string chunk(size_t{1} << 20, '\0');
     for (;;) {
-        if (stop.StopRequested()) break;
+        if (control.StopRequested()) break;
+        // The reading is the first of three steps (reading, splitting into
+        // lines, reading the entries) of about equal length.
+        control.ReportProgress(static_cast<int64_t>(text.size()), 3 * std::max<int64_t>(st.st_size, 1));
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n == 0) break;
         if (n < 0) {
@@ -331,6 +334,12 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
     job.Options.Stop = &control;
 
     // The source is read once, after the codebook, and kept for a second pass.
+    int64_t size = 0;
+    ResponseReadOptions readOptions = job.Options;
+    readOptions.Progress = [&control, &size](size_t line, size_t count) {
+        control.ReportProgress(2 * size + static_cast<int64_t>(static_cast<double>(line) / count * size),
+                               3 * size);
+    };
     bool loaded = false;
     std::vector<std::string> lines;
     bool missing = false;
@@ -352,12 +361,15 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
                     return false;
                 }
             }
-            lines = ResponseLines(text, &control);
+            size = static_cast<int64_t>(text.size());
+            lines = ResponseLines(text, &control, [&](size_t done, size_t) {
+                control.ReportProgress(size + static_cast<int64_t>(done), 3 * size);
+            });
             if (control.StopRequested()) return true; // the import ends as stopped
             loaded = true;
         }
         if (!plain) {
-            run = ReadResponseEntries(cb, job.Options, lines);
+            run = ReadResponseEntries(cb, readOptions, lines);
             return true;
         }
         run = ResponseRecords{};

@@ -62,7 +62,7 @@ public:
         for (;;) {
             // A Stop ends the reading at the next line; what was read is then
             // not used.
-            if (Stopping()) return;
+            if (Stopping(at, lines.size())) return;
             std::string date, id;
             std::string line;
             if (hasPending) {
@@ -71,7 +71,7 @@ public:
             } else {
                 bool found = false;
                 while (at < lines.size()) {
-                    if (Stopping()) return;
+                    if (Stopping(at, lines.size())) return;
                     line = lines[at++];
                     if (beginsEntry(line)) {
                         found = true;
@@ -85,7 +85,7 @@ public:
             const std::string n = IntegerText(entry);
             bool ended = false;
             while (!ended) {
-                if (Stopping()) return;
+                if (Stopping(at, lines.size())) return;
                 if (at >= lines.size()) {
                     Note("E-mail #" + n + " - Abrupt ending in e-mail file. " + o_.EndEmailHeader +
                          "not in the header.");
@@ -136,7 +136,7 @@ public:
                 shownDate = today;
             }
             while (at < lines.size()) {
-                if (Stopping()) return;
+                if (Stopping(at, lines.size())) return;
                 const std::string& l = lines[at++];
                 if (AllBlank(l)) continue;
                 if (beginsEntry(l)) {
@@ -179,7 +179,12 @@ public:
     }
 
 private:
-    bool Stopping() const { return o_.Stop && o_.Stop->StopRequested(); }
+    // Tested at every line; the progress is told now and then.
+    bool Stopping(size_t at, size_t lines) {
+        if (o_.Progress && (++turns_ & 0xFFFF) == 0) o_.Progress(at, lines);
+        return o_.Stop && o_.Stop->StopRequested();
+    }
+    uint64_t turns_ = 0;
     // Records holding only the ID, address and date are left out, with a note.
     void Finish() {
         std::vector<std::string> kept;
@@ -403,12 +408,15 @@ ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const Respon
     return out;
 }
 
-std::vector<std::string> ResponseLines(const std::string& bytes, const StopControl* stop) {
+std::vector<std::string> ResponseLines(const std::string& bytes, const StopControl* stop,
+                                       const ResponseProgress& progress) {
     std::vector<std::string> lines;
     const std::string_view text(bytes);
     size_t start = 0;
+    uint64_t turns = 0;
     while (start < text.size()) {
         if (stop && stop->StopRequested()) break;
+        if (progress && (++turns & 0xFFFF) == 0) progress(start, text.size());
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view l = text.substr(start, end - start);

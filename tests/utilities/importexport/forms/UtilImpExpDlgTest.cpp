@@ -284,7 +284,7 @@ TEST_F(ImportExportDialog, ResponseImportRunsApartAndHearsStop) {
     EXPECT_NE(FileText(dir.File("demo.cod")).find("Format = A50"), std::string::npos);
     EXPECT_NE(FileText(dir.File("demo.dat")).find(comment), std::string::npos);
 
-    // 300,000 entries: seconds of work. Stop as soon as it runs.
+    // 300,000 entries: seconds of work. Stop soon after it began.
     dir.Write("many.txt", ManyResponses(300000));
     const std::string study = FileText(dir.File("demo.dat"));
     UtilImpExpDlg again(layout);
@@ -294,7 +294,10 @@ TEST_F(ImportExportDialog, ResponseImportRunsApartAndHearsStop) {
     platform.messages.QueueAnswer(kAnswerYes); // append
     QTest::mouseClick(again.OKButton, Qt::LeftButton);
     ASSERT_TRUE(again.Busy()) << "the import ran on the window's thread";
+    // Its progress reaches the window.
     EXPECT_TRUE(again.ProgressBar->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return again.ProgressBar->value() >= 50 || !again.Busy(); }));
+    EXPECT_GE(again.ProgressBar->value(), 50);
     SaveScreenshot(&again, "importexport-response-import-running");
     QTest::mouseClick(again.CancelButton, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !again.Busy(); }));
