@@ -315,6 +315,36 @@ TEST_F(ImportExportDialog, ResponseImportRunsApartAndHearsStop) {
     SaveScreenshot(&again, "importexport-response-import-stopped");
 }
 
+// The e-mail import from the clipboard runs on the worker too: the
+// clipboard is read when OK is pressed and emptied after the import
+// succeeded.
+TEST_F(ImportExportDialog, EmailImportFromTheClipboard) {
+    dir.Write("mail.cod", "Version: 12.0\r\nLast Modified: 01-01-2024\r\n"
+                          "\r\nName = LIKE\r\nFormat = N1\r\nStartingColumn = 1 \r\nQuestion = Like it?\r\n"
+                          "Response = 1=Yes^^2=No^^\r\n"
+                          "\r\nName = WHY\r\nFormat = A20\r\nStartingColumn = 2 \r\nQuestion = Why?\r\n"
+                          "Response = \r\n");
+    platform.clipboard.text =
+        "Return-Path: ann@x.org\r\nFrom: Ann <ann@x.org>\r\nSubject: the survey you sent "
+        "us last week, with our answers\r\nSURVEY START\r\n[ ] Yes [X] No\r\n"
+        "[because it is good]\r\n";
+    UtilImpExpDlg d(ArrangeImportExport(false));
+    d.show();
+    d.ExternalFile->clear();
+    ChooseType(d, 1);
+    EXPECT_EQ(d.ExternalFile->text(), "Clipboard");
+    Type(d.HeaderKey, "SURVEY START");
+    Type(d.OrvalisCodebook, "mail");
+    Type(d.OrvalisData, "mail.dat");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && !platform.messages.Shown().empty(); }));
+    EXPECT_EQ(platform.messages.Last().text,
+              "Import was successful!\r\n\r\n1 records were added to the data file.");
+    EXPECT_EQ(FileText(dir.File("mail.dat")), "2because it is good  \r\n");
+    EXPECT_EQ(platform.clipboard.text, "");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
 // Closing the dialog while an import runs (the window's close, Escape)
 // stops the import; the window answers meanwhile, and the dialog goes once
 // the import has ended, with no message, the study as it was and no work
