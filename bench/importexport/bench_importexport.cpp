@@ -3,6 +3,10 @@
 //
 //   bench_importexport export-csv|export-xlsx STUDY.cod STUDY.dat OUTFILE
 //   bench_importexport import-csv|import-xlsx|import-db INFILE NEW.cod NEW.dat [STOP_AFTER_MS]
+//   bench_importexport import-responses INFILE STUDY.cod STUDY.dat [STOP_AFTER_MS]
+//
+// (The response import appends the answers of a response file to a study's
+// data file, truncating answers that are too long for their fields.)
 //
 // With STOP_AFTER_MS the import is asked to stop after that many
 // milliseconds; the time from then to its end is printed after its message.
@@ -16,12 +20,15 @@
 #include "base/Paths.h"
 #include "utilities/importexport/DatabaseFile.h"
 #include "utilities/importexport/DelimitedText.h"
+#include "utilities/importexport/ResponseImport.h"
 #include "utilities/importexport/Spreadsheet.h"
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s export-csv|export-xlsx|import-csv|import-xlsx|import-db A B C [MS]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s export-csv|export-xlsx|import-csv|import-xlsx|import-db|import-responses A B C [MS]\n",
+            argv[0]);
         return 2;
     }
     const std::string job = argv[1];
@@ -50,9 +57,20 @@ int main(int argc, char** argv) {
                 asked = Clock::now();
                 control.RequestStop();
             });
-        outcome = job == "import-csv"  ? ImportDelimited(',', request, settings, control)
-                  : job == "import-db" ? ImportDatabase(request, settings, control)
-                                       : ImportSpreadsheet(request, settings, control);
+        if (job == "import-responses") {
+            ResponseImportRequest responses;
+            responses.External = request.External;
+            responses.Codebook = request.Codebook;
+            responses.Data = request.Data;
+            responses.AppendData = true;
+            settings.RespondentIDVarName = "ID";
+            outcome = ImportResponses(
+                responses, settings, [](const std::string&) { return false; }, control);
+        } else {
+            outcome = job == "import-csv"  ? ImportDelimited(',', request, settings, control)
+                      : job == "import-db" ? ImportDatabase(request, settings, control)
+                                           : ImportSpreadsheet(request, settings, control);
+        }
         const Clock::time_point ended = Clock::now();
         if (stopper.joinable()) {
             stopper.join();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@ constexpr int64_t kProgressEvery = 4096;
 constexpr int kMaxTextField = 32767;
 constexpr int kMaxValueBytes = 3 * kMaxTextField;
 
+// How many of SQLite's steps pass between two tests of Stop: a few
+// milliseconds of its work, also while it reads a schema (a step per table).
+constexpr int kStopTestEvery = 1000;
+
 class Database {
 public:
     ~Database() {
@@ -49,22 +54,27 @@ public:
     // trusted to run no function with side effects, triggers and views off,
     // no value longer than the widest field, and a Stop heard while SQLite
     // works.
-    bool OpenForeign(const std::string& path, const StopControl* stop = nullptr) {
+    // `opened` is told the handle before the schema is read (which takes
+    // SQLite a time that grows with the square of the tables), so that it
+    // can be interrupted.
+    bool OpenForeign(const std::string& path, const StopControl* stop = nullptr,
+                     const std::function<void(sqlite3*)>& opened = {}) {
         if (!Open(path, SQLITE_OPEN_READONLY)) return false;
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        if (stop)
+            sqlite3_progress_handler(
+                db_, kStopTestEvery,
+                [](void* s) { return static_cast<const StopControl*>(s)->StopRequested() ? 1 : 0; },
+                const_cast<StopControl*>(stop));
+        if (opened) opened(db_);
         if (!Exec("PRAGMA trusted_schema=OFF")) return false;
         // The schema is read first, with its own statements at any length;
         // the values read afterwards are held to the widest field.
         if (!Exec("SELECT count(*) FROM sqlite_master")) return false;
         sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
-        if (stop)
-            sqlite3_progress_handler(
-                db_, 100000,
-                [](void* s) { return static_cast<const StopControl*>(s)->StopRequested() ? 1 : 0; },
-                const_cast<StopControl*>(stop));
         return true;
     }
     sqlite3* Handle() { return db_; }
@@ -493,14 +503,27 @@ void ReadTable(TableRead& state, const std::string& path, const std::string& req
     const auto stopped = [&] {
         return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
     };
+    // One connection reads the table names and then the table: the schema
+    // is read once.
+    Database db;
+    struct Forget {
+        TableRead& state;
+        ~Forget() {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.db = nullptr;
+        }
+    } forget{state};
+    const auto publish = [&state](sqlite3* handle) {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.db = handle;
+    };
+    if (!db.OpenForeign(path, &control, publish)) {
+        state.outcome = control.StopRequested() ? stopped() : Failed("Import", failed);
+        return;
+    }
     std::vector<std::string> tables;
     {
-        Database names;
-        if (!names.OpenForeign(path, &control)) {
-            state.outcome = control.StopRequested() ? stopped() : Failed("Import", failed);
-            return;
-        }
-        Statement stmt(names.Handle(),
+        Statement stmt(db.Handle(),
                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
                        "ESCAPE '\\' ORDER BY rowid");
         if (stmt.Ok())
@@ -530,22 +553,6 @@ void ReadTable(TableRead& state, const std::string& path, const std::string& req
             return;
         }
     }
-    Database db;
-    if (!db.OpenForeign(path, &control)) {
-        state.outcome = control.StopRequested() ? stopped() : Failed("Import", failed);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.db = db.Handle();
-    }
-    struct Forget {
-        TableRead& state;
-        ~Forget() {
-            std::lock_guard<std::mutex> lock(state.mutex);
-            state.db = nullptr;
-        }
-    } forget{state};
     state.outcome = ReadTableRows(db, table, path, work, state.notes, control);
 }
 
@@ -582,9 +589,11 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
             if (state->done) break;
             if (control.StopRequested() && !state->stop.StopRequested()) {
                 state->stop.RequestStop();
-                if (state->db) sqlite3_interrupt(state->db);
                 givenUp = Clock::now() + std::chrono::milliseconds(500);
             }
+            // (Again at each turn: the reader may have opened the database
+            // since.)
+            if (state->stop.StopRequested() && state->db) sqlite3_interrupt(state->db);
             if (state->stop.StopRequested() && Clock::now() >= givenUp) break;
         }
         if (!state->done) {

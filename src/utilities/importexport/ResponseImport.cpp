@@ -1,8 +1,11 @@
 #include "utilities/importexport/ResponseImport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <unordered_map>
 
@@ -26,6 +29,33 @@ bool AllBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// Reads the file at `path` whole, a megabyte at a time; a Stop ends the
+// reading (the text is then not to be used). False when it cannot be read.
+bool ReadSource(const std::string& path, std::string& text, TaskControl& control) {
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    std::string chunk(size_t{1} << 20, '\0');
+    for (;;) {
+        if (control.StopRequested()) break;
+        // The reading is the first of three steps (reading, splitting into
+        // lines, reading the entries) of about equal length.
+        control.ReportProgress(static_cast<int64_t>(text.size()), 3 * std::max<int64_t>(st.st_size, 1));
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        text.append(chunk, 0, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
 class Reader {
 public:
     Reader(const CodebookTables& cb, const ConverterSettings& s, ResponseRecords& run)
@@ -43,6 +73,11 @@ public:
     }
     int Width(int v) const { return layout_.width[static_cast<size_t>(v)]; }
     int Start(int v) const { return layout_.start[static_cast<size_t>(v)]; }
+
+    // When set, a Stop ends the reading at the next line (what was read is
+    // then not used).
+    const StopControl* Stop = nullptr;
+    bool Stopping() const { return Stop && Stop->StopRequested(); }
 
     const CodebookTables& cb_;
     const ConverterSettings& s_;
@@ -110,6 +145,7 @@ public:
         bool again = false; // the line at `at - 1` is examined once more
         auto hasKey = [&](const std::string& l) { return !key.empty() && l.find(key) != std::string::npos; };
         for (;;) {
+            if (Stopping()) return;
             std::string line;
             if (again) {
                 line = lines[at - 1];
@@ -141,6 +177,7 @@ public:
                     const int k = counts_[static_cast<size_t>(v)];
                     bool needLine = true;
                     while (static_cast<int>(answers.size()) < k) {
+                        if (Stopping()) return;
                         if (needLine) {
                             if (at >= lines.size()) {
                                 sourceEnded = true;
@@ -163,10 +200,17 @@ public:
                             needLine = true;
                             continue;
                         }
-                        size_t close = t.find(s_.EndEmailField, open + s_.StartEmailField.size());
+                        const size_t inside = open + s_.StartEmailField.size();
+                        size_t close = t.find(s_.EndEmailField, inside);
                         while (close == std::string::npos && at < lines.size()) {
+                            if (Stopping()) return;
+                            // Only the added line (and the end marker's reach
+                            // back into the text before it) is looked through.
+                            const size_t before = t.size();
                             t += CleanEmailLine(lines[at++]);
-                            close = t.find(s_.EndEmailField, open + s_.StartEmailField.size());
+                            const size_t reach = s_.EndEmailField.size();
+                            close = t.find(s_.EndEmailField,
+                                           std::max(inside, before + 1 > reach ? before + 1 - reach : 0));
                         }
                         if (close == std::string::npos) {
                             Note(head + " - Abrupt ending in e-mail file while locating brackets.");
@@ -290,6 +334,12 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
     job.Options.Stop = &control;
 
     // The source is read once, after the codebook, and kept for a second pass.
+    int64_t size = 0;
+    ResponseReadOptions readOptions = job.Options;
+    readOptions.Progress = [&control, &size](size_t line, size_t count) {
+        control.ReportProgress(2 * size + static_cast<int64_t>(static_cast<double>(line) / count * size),
+                               3 * size);
+    };
     bool loaded = false;
     std::vector<std::string> lines;
     bool missing = false;
@@ -306,20 +356,25 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
                 text = request.ClipboardText;
             } else {
                 missingPath = CompleteName(request.External, settings.ProjectPath);
-                if (!PathExists(missingPath) || !ReadWholeFile(missingPath, text)) {
+                if (!PathExists(missingPath) || !ReadSource(missingPath, text, control)) {
                     missing = true;
                     return false;
                 }
             }
-            lines = ResponseLines(text);
+            size = static_cast<int64_t>(text.size());
+            lines = ResponseLines(text, &control, [&](size_t done, size_t) {
+                control.ReportProgress(size + static_cast<int64_t>(done), 3 * size);
+            });
+            if (control.StopRequested()) return true; // the import ends as stopped
             loaded = true;
         }
         if (!plain) {
-            run = ReadResponseEntries(cb, job.Options, lines);
+            run = ReadResponseEntries(cb, readOptions, lines);
             return true;
         }
         run = ResponseRecords{};
         EmailReader reader(cb, settings, run);
+        reader.Stop = &control;
         int failedVariable = 0;
         if (!reader.AssignResponseCodes(failedVariable)) {
             why = "Run out of value labels creating multiple response variable" + Str(failedVariable) + ".";

@@ -60,7 +60,9 @@ public:
             return StartsWith(l, "Orvalis_ID") || StartsWith(l, o_.StartEmailHeader);
         };
         for (;;) {
-            if (o_.Stop && entry % 256 == 0 && o_.Stop->StopRequested()) break;
+            // A Stop ends the reading at the next line; what was read is then
+            // not used.
+            if (Stopping(at, lines.size())) return;
             std::string date, id;
             std::string line;
             if (hasPending) {
@@ -69,6 +71,7 @@ public:
             } else {
                 bool found = false;
                 while (at < lines.size()) {
+                    if (Stopping(at, lines.size())) return;
                     line = lines[at++];
                     if (beginsEntry(line)) {
                         found = true;
@@ -82,6 +85,7 @@ public:
             const std::string n = IntegerText(entry);
             bool ended = false;
             while (!ended) {
+                if (Stopping(at, lines.size())) return;
                 if (at >= lines.size()) {
                     Note("E-mail #" + n + " - Abrupt ending in e-mail file. " + o_.EndEmailHeader +
                          "not in the header.");
@@ -132,6 +136,7 @@ public:
                 shownDate = today;
             }
             while (at < lines.size()) {
+                if (Stopping(at, lines.size())) return;
                 const std::string& l = lines[at++];
                 if (AllBlank(l)) continue;
                 if (beginsEntry(l)) {
@@ -174,6 +179,12 @@ public:
     }
 
 private:
+    // Tested at every line; the progress is told now and then.
+    bool Stopping(size_t at, size_t lines) {
+        if (o_.Progress && (++turns_ & 0xFFFF) == 0) o_.Progress(at, lines);
+        return o_.Stop && o_.Stop->StopRequested();
+    }
+    uint64_t turns_ = 0;
     // Records holding only the ID, address and date are left out, with a note.
     void Finish() {
         std::vector<std::string> kept;
@@ -397,11 +408,23 @@ ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const Respon
     return out;
 }
 
-std::vector<std::string> ResponseLines(const std::string& bytes) {
+std::vector<std::string> ResponseLines(const std::string& bytes, const StopControl* stop,
+                                       const ResponseProgress& progress) {
     std::vector<std::string> lines;
-    for (std::string_view l : SplitLines(bytes)) {
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    const std::string_view text(bytes);
+    size_t start = 0;
+    uint64_t turns = 0;
+    while (start < text.size()) {
+        if (stop && stop->StopRequested()) break;
+        if (progress && (++turns & 0xFFFF) == 0) progress(start, text.size());
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(start, end - start);
+        // A line ends in LF, CR LF or CR CR LF.
+        for (int k = 0; k < 2 && !l.empty() && l.back() == '\r'; ++k)
+            l.remove_suffix(1);
         lines.push_back(SourceLine(l));
+        start = end + 1;
     }
     return lines;
 }

@@ -4,12 +4,17 @@
 // "NAME: answer" line per answer. Each entry with a respondent ID becomes one
 // fixed-column record; later entries of the same respondent merge into it.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/TaskControl.h"
 #include "study/CodebookTables.h"
+
+// How far a reading has come: `done` of `total` (bytes or lines).
+using ResponseProgress = std::function<void(size_t done, size_t total)>;
 
 // The settings the reader follows, taken once per import.
 struct ResponseReadOptions {
@@ -23,9 +28,11 @@ struct ResponseReadOptions {
     bool NoteUnknownFields = true;
     // Answers come as value labels and are stored as their codes.
     bool LabelsToCodes = false;
-    // When set, a Stop ends the reading between entries (what was read is
+    // When set, a Stop ends the reading at the next line (what was read is
     // then not to be used).
     const StopControl* Stop = nullptr;
+    // When set, told the line reached now and then.
+    ResponseProgress Progress;
 };
 
 // Where each variable's field lies in a record.
@@ -49,8 +56,11 @@ ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const Respon
                                     const std::vector<std::string>& lines);
 
 // The lines of a response or e-mail file (CR LF or LF ends; UTF-8 text turned
-// into the single-byte text of the data file).
-std::vector<std::string> ResponseLines(const std::string& bytes);
+// into the single-byte text of the data file). A Stop ends the splitting
+// (the lines are then not to be used); `progress` is told the byte reached
+// now and then.
+std::vector<std::string> ResponseLines(const std::string& bytes, const StopControl* stop = nullptr,
+                                       const ResponseProgress& progress = {});
 
 // A number as a numeric field may hold it: an optional sign, digits with at
 // most one point, at least one digit. An empty text is acceptable (blank).

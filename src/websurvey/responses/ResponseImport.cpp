@@ -41,13 +41,14 @@ bool SameRespondent(const RespondentKey& a, const RespondentKey& b) {
 // codebook was widened (texts padded on the right, numbers on the left). A
 // record of a respondent the import brings again is replaced by the new one.
 bool CopyExisting(const std::string& path, const RecordLayout& from, const RecordLayout& to,
-                  const std::function<const std::string*(std::string_view)>& replacement,
-                  SafeFileWriter& out) {
+                  const std::function<const std::string*(std::string_view)>& replacement, SafeFileWriter& out,
+                  const StopControl& stop) {
     DataFileReader reader;
     if (!reader.Open(path)) return false;
     const size_t count = from.start.size();
     std::string record;
     while (reader.Next()) {
+        if (stop.StopRequested()) return false;
         const std::string_view old = reader.Record();
         if (const std::string* fresh = replacement ? replacement(old) : nullptr) {
             record = *fresh;
@@ -168,7 +169,11 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
         std::string question = WidenQuestionText();
         if (offered > 0) question += kCrLf2 + "Widening changes:" + crlf + growing;
         if (!beyond.empty()) question += kCrLf2 + "Too long for any field:" + crlf + beyond;
-        if (offered > 0 && askWiden && askWiden(question)) {
+        const bool widen = offered > 0 && askWiden && askWiden(question);
+        // (A Stop while the question waited answered it.)
+        if (control.StopRequested())
+            return Unchanged(ResponseImportFailure::Stopped, "The import was stopped.");
+        if (widen) {
             // Nothing has been written yet: widen the import's own codebook
             // (in memory; it is saved with the data file) and read the
             // source again.
@@ -225,11 +230,15 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
             !CopyExisting(job.DataFilePath, original, layout,
                           replaceKnown ? std::function<const std::string*(std::string_view)>(replacement)
                                        : nullptr,
-                          out))
-            return Unchanged(ResponseImportFailure::Write,
-                             "Unable to read or write " + job.DataFilePath + ".");
+                          out, control))
+            return control.StopRequested()
+                       ? Unchanged(ResponseImportFailure::Stopped, "The import was stopped.")
+                       : Unchanged(ResponseImportFailure::Write,
+                                   "Unable to read or write " + job.DataFilePath + ".");
         int64_t added = 0;
         for (size_t i = 0; i < run.Records.size(); ++i) {
+            if (control.StopRequested())
+                return Unchanged(ResponseImportFailure::Stopped, "The import was stopped.");
             if (used.size() > i && used[i]) continue;
             if (FileResult f = out.Write(run.Records[i] + std::string(CRLF)); !f)
                 return Unchanged(ResponseImportFailure::Write, f.Message);

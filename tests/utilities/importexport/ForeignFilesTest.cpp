@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -338,6 +339,49 @@ TEST_F(ForeignFiles, StopIsHeardWithinASlowDatabaseRow) {
     stopper.join();
     EXPECT_EQ(o.Message, "Import failed!\r\nThe import was stopped.");
     EXPECT_LT(seconds, 15.0) << "the import waited for the row";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+}
+
+// Whether this process holds the file at `path` (a canonical path) open.
+bool HeldOpen(const std::string& path) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code link;
+        if (std::filesystem::read_symlink(e.path(), link) == path) return true;
+    }
+    return false;
+}
+
+// SQLite reads a database's schema before its first statement, in a time
+// that grows with the square of the tables (150,000 tables: about half a
+// minute). A Stop during that reading interrupts it: the database is let go
+// at once, not when SQLite has read on to the end on a thread of its own.
+// The deadline only catches a reading that went on.
+TEST_F(ForeignFiles, StopInterruptsTheReadingOfAManyTableSchema) {
+    TempDir big;
+    const std::string db = big.File("tables.db");
+    int status = 0;
+    CommandOutput(Python() + " " + Fixture("many_tables.py") + " 150000 " + db, &status);
+    ASSERT_EQ(status, 0);
+    const std::string held = std::filesystem::canonical(db).string();
+    ConverterRequest r;
+    r.Codebook = "n";
+    r.Data = "n.dat";
+    r.External = db;
+    // Stop once the import has the database open: SQLite reads its schema.
+    std::thread stopper([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!HeldOpen(held) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        control.RequestStop();
+    });
+    const ConverterOutcome o = ImportDatabase(r, settings, control);
+    stopper.join();
+    EXPECT_EQ(o.Message, "Import failed!\r\nThe import was stopped.");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (HeldOpen(held) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(HeldOpen(held)) << "SQLite read the schema on after Stop";
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
 

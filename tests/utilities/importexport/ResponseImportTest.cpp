@@ -7,6 +7,7 @@
 #include "base/Paths.h"
 #include "base/StringFunctions.h"
 #include "support/PlatformDoubles.h"
+#include "support/ProcessIo.h"
 #include "utilities/importexport/ResponseImport.h"
 
 namespace {
@@ -197,6 +198,52 @@ TEST_F(ResponseTest, MissingFilesAndTheClipboard) {
               (std::vector<std::string>{"3   1        d          7     "}));
     // No work file stays behind.
     EXPECT_FALSE(PathExists(dir.File("Clip.tmp")));
+}
+
+// A Stop is heard in each step of a large file's import (reading the file,
+// splitting it into lines, reading the entries), whose progress reaches the
+// control: each step stopped at one of its reports goes no further (the
+// file is not read on, no later report comes), and nothing changes. (The
+// file was read and split whole before the first test of Stop.)
+TEST_F(ResponseTest, StopIsHeardInEachStepOfALargeFile) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text +=
+            "Orvalis_ID: 1\r\nRespondent_ID: " + std::to_string(i % 10000) + "\r\nDate_Time: d\r\nQ2: 7\r\n";
+    dir.Write("in.txt", text);
+    const int64_t size = static_cast<int64_t>(text.size());
+    const std::string study = FileText(dir.File("survey.dat"));
+    const char* steps[] = {"reading", "splitting", "entries"};
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(steps[step]);
+        control.ClearStop();
+        int64_t stoppedAt = -1;
+        int later = 0;
+        control.SetProgressCallback([&](const TaskProgress& p) {
+            if (stoppedAt >= 0) {
+                ++later;
+            } else if (p.Total == 3 * size && p.Done >= step * size) {
+                stoppedAt = p.Done;
+                control.RequestStop();
+            }
+        });
+        const uint64_t read = BytesRead();
+        ResponseImportRequest r;
+        r.Codebook = "survey";
+        r.Data = "survey.dat";
+        r.External = "in.txt";
+        const ConverterOutcome o = ImportResponses(r, settings, nullptr, control);
+        EXPECT_EQ(o.Message,
+                  "Import failed!\r\nThe import was stopped.\r\nNothing was changed: the codebook and "
+                  "the data file are as they were.");
+        EXPECT_GE(stoppedAt, step * size);
+        EXPECT_LT(stoppedAt, (step + 1) * size);
+        EXPECT_EQ(later, 0);
+        if (step == 0) {
+            EXPECT_LT(BytesRead() - read, static_cast<uint64_t>(size / 4));
+        }
+        EXPECT_TRUE(FileText(dir.File("survey.dat")) == study) << "the data file changed";
+    }
 }
 
 class EmailTest : public ResponseTest {

@@ -454,9 +454,14 @@ void UtilImpExpDlg::RunConverter(int t, const ConverterRequest& request) {
     ConverterSettings settings = settings_;
     settings.Encoding = TextEncodingBox->currentIndex() == 1 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
     settings.EmailBodyStart = S(HeaderKey->text());
-    if (!Exporting() && t <= static_cast<int>(ImportType::Email)) {
-        // Small files and a question in the middle: run here.
-        ResponseImportRequest r;
+    const bool exporting = Exporting();
+    const bool responses = !exporting && t <= static_cast<int>(ImportType::Email);
+    // The response and e-mail import: what it needs of the window (the
+    // clipboard, the program's settings) is taken here; it runs on the worker
+    // as the others do, and its one question is asked on this thread.
+    ResponseImportRequest r;
+    ConverterSettings withDefaults = settings;
+    if (responses) {
         r.Codebook = request.Codebook;
         r.Data = request.Data;
         r.External = request.External;
@@ -465,7 +470,6 @@ void UtilImpExpDlg::RunConverter(int t, const ConverterRequest& request) {
         r.PlainText = EmailType1->isChecked();
         if (EqualsNoCase(r.External, kClipboardName)) r.ClipboardText = Platform().clipboard->GetText();
         // The markers' defaults stay in the settings.
-        ConverterSettings withDefaults = settings;
         ApplyEmailMarkerDefaults(withDefaults);
         SettingsValues& program = Settings();
         program.StartEmailHeader = withDefaults.StartEmailHeader;
@@ -477,16 +481,16 @@ void UtilImpExpDlg::RunConverter(int t, const ConverterRequest& request) {
         program.EmailDateField = withDefaults.EmailDateField;
         HeaderKeyLabel->hide();
         HeaderKey->hide();
-        TaskControl control;
-        const ConverterOutcome o = ImportResponses(
-            r, withDefaults,
-            [](const std::string& text) { return ShowMessage(text, "Warning", kStyleYesNo) == kAnswerYes; },
-            control);
-        if (r.ClipboardText.size() > 0 && o.ErrorFlag == 0) Platform().clipboard->SetText({});
-        Finish(o);
-        return;
     }
-    const bool exporting = Exporting();
+    const bool fromClipboard = !r.ClipboardText.empty();
+    TaskRunner* runner = runner_.get();
+    // Asked on this thread while the worker waits; a Stop before it is asked
+    // answers No, and the import then ends as stopped.
+    const WidenQuestion ask = [runner](const std::string& text) {
+        bool yes = false;
+        runner->RunOnWindowThread([&] { yes = ShowMessage(text, "Warning", kStyleYesNo) == kAnswerYes; });
+        return yes;
+    };
     const std::string folder = ConverterFolder;
     const ConverterRunner run = Runner;
     auto result = std::make_shared<ConverterOutcome>();
@@ -494,7 +498,11 @@ void UtilImpExpDlg::RunConverter(int t, const ConverterRequest& request) {
     ProgressBar->show();
     OKButton->setEnabled(false);
     runner_->Start(
-        [=](TaskControl& control) {
+        [=, r = std::move(r)](TaskControl& control) {
+            if (responses) {
+                *result = ImportResponses(r, withDefaults, ask, control);
+                return;
+            }
             if (exporting) {
                 switch (static_cast<ExportType>(t)) {
                 case ExportType::Database:
@@ -547,13 +555,19 @@ void UtilImpExpDlg::RunConverter(int t, const ConverterRequest& request) {
                 break;
             }
         },
-        [this, result, exporting](const TaskResult& end) {
+        [this, result, exporting, fromClipboard](const TaskResult& end) {
             OKButton->setEnabled(true);
             ProgressBar->hide();
+            if (closing_) {
+                // Closed while it ran: the dialog goes now that the job has ended.
+                done(*std::exchange(closing_, std::nullopt));
+                return;
+            }
             if (end.End == TaskEnd::Failed && result->Message.empty())
                 *result = Failed(exporting ? "Export" : "Import",
                                  std::string(exporting ? "Export failed!" : "Import failed!") + "\r\n" +
                                      end.Message);
+            if (fromClipboard && result->ErrorFlag == 0) Platform().clipboard->SetText({});
             Finish(*result);
         });
 }
@@ -591,8 +605,11 @@ void UtilImpExpDlg::Browse(QLineEdit* box, const QString& title, const QString& 
 
 void UtilImpExpDlg::done(int result) {
     if (runner_->Running()) {
+        // The job is asked to stop and the dialog closes when it has ended
+        // (its work file gone); the window answers meanwhile.
+        closing_ = result;
         runner_->RequestStop();
-        runner_->Wait();
+        return;
     }
     Settings().EmailBodyStart = S(HeaderKey->text());
     QDialog::done(result);

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/window/AnalysisMenus.h"
@@ -95,6 +96,8 @@ private:
     ConverterSettings settings_;
     std::vector<FileTypeEntry> types_;
     ConverterOutcome outcome_;
+    // The result the dialog closes with once the running job has ended.
+    std::optional<int> closing_;
     std::unique_ptr<TaskRunner> runner_;
 };
 

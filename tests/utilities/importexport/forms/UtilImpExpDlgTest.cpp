@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
 #include "WindowTest.h"
 #include "analysis/window/AnalysisMenus.h"
@@ -22,12 +25,28 @@
 #include "support/TempDir.h"
 #include "utilities/importexport/Spreadsheet.h"
 #include "utilities/importexport/forms/UtilImpExpDlg.h"
+#include "websurvey/responses/ResponseImport.h"
 
 namespace {
 
 std::string FileText(const std::string& path) {
     std::string text;
     ReadWholeFile(path, text);
+    return text;
+}
+
+// A response file of `entries` entries for the demo study, about 230 bytes
+// each: respondents 1000 to 9999 in turn, each entry from an address of its
+// own (so that each is a record).
+std::string ManyResponses(int entries) {
+    std::string text;
+    text.reserve(static_cast<size_t>(entries) * 240);
+    for (int n = 0; n < entries; ++n)
+        text += "Orvalis_ID: 10." + std::to_string(n / 65536) + "." + std::to_string(n / 256 % 256) + "." +
+                std::to_string(n % 256) + "\r\nRespondent_ID: " + std::to_string(1000 + n % 9000) +
+                "\r\nDate_Time: 20260101120000\r\nREGION: North\r\nGENDER: Female\r\nAGE: 44\r\n"
+                "CUSTYEARS: 7\r\nOVERALL: 4\r\nQUALITY: 5\r\nSTAFF: 3\r\nVALUE: 4\r\nRECOMMEND: 5\r\n"
+                "CHANNEL: 2\r\nCOMMENT: Faster delivery, please\r\n\r\n";
     return text;
 }
 
@@ -222,7 +241,7 @@ TEST_F(ImportExportDialog, InternetFileImportOffersOnlyTheTwoInternetTypes) {
     // Append to the existing data file.
     platform.messages.QueueAnswer(kAnswerYes);
     QTest::mouseClick(d.OKButton, Qt::LeftButton);
-    ASSERT_EQ(platform.messages.Shown().size(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && platform.messages.Shown().size() == 2; }));
     EXPECT_EQ(platform.messages.Shown()[0].title, "Data File Exists");
     EXPECT_EQ(platform.messages.Last().text,
               "Import was successful!\r\n\r\n1 records were added to the data file.");
@@ -232,6 +251,167 @@ TEST_F(ImportExportDialog, InternetFileImportOffersOnlyTheTwoInternetTypes) {
     EXPECT_EQ(data.substr(last, 6), "301 1 ");
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 301);
     EXPECT_EQ(Settings().StartEmailHeader, "Return-Path:");
+}
+
+// The Internet File import runs on the dialog's worker as the other imports
+// do: the window answers throughout (the longest the window's thread was
+// away from its event loop, in its own processor time, stays far below the
+// seconds the import takes), its question is asked on the window's thread,
+// and Stop (the Cancel button while it runs) ends it with the study as it
+// was. (It ran on the window's thread, which it held for the whole import,
+// with no Stop that could be pressed.)
+TEST_F(ImportExportDialog, ResponseImportRunsApartAndHearsStop) {
+    Codebook().CodebookPath = dir.File("demo.cod");
+    Settings().RespondentIDVarName = "ID";
+    ImportExportLayout layout = ArrangeImportExport(false);
+    layout.webImportOnly = true;
+    UtilImpExpDlg d(layout);
+    d.show();
+    // An answer longer than its field: the question is asked, and Yes widens
+    // COMMENT (A40) to take it.
+    const std::string comment(50, 'c');
+    dir.Write("demo.txt",
+              "Orvalis_ID: 1.2.3.4\r\nRespondent_ID: 301\r\nDate_Time: x\r\nCOMMENT: " + comment + "\r\n");
+    platform.messages.QueueAnswer(kAnswerYes); // append
+    platform.messages.QueueAnswer(kAnswerYes); // widen
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && platform.messages.Shown().size() == 3; }));
+    EXPECT_EQ(platform.messages.Shown()[1].title, "Warning");
+    const std::string question = WidenQuestionText();
+    EXPECT_EQ(platform.messages.Shown()[1].text.substr(0, question.size()), question);
+    EXPECT_EQ(platform.messages.Last().text,
+              "Import was successful!\r\n\r\n1 records were added to the data file.");
+    EXPECT_NE(FileText(dir.File("demo.cod")).find("Format = A50"), std::string::npos);
+    EXPECT_NE(FileText(dir.File("demo.dat")).find(comment), std::string::npos);
+
+    // 300,000 entries: seconds of work. Stop soon after it began.
+    dir.Write("many.txt", ManyResponses(300000));
+    const std::string study = FileText(dir.File("demo.dat"));
+    UtilImpExpDlg again(layout);
+    again.show();
+    Type(again.ExternalFile, "many.txt");
+    EventLoopGaps gaps;
+    platform.messages.QueueAnswer(kAnswerYes); // append
+    QTest::mouseClick(again.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(again.Busy()) << "the import ran on the window's thread";
+    // Its progress reaches the window.
+    EXPECT_TRUE(again.ProgressBar->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return again.ProgressBar->value() >= 50 || !again.Busy(); }));
+    EXPECT_GE(again.ProgressBar->value(), 50);
+    SaveScreenshot(&again, "importexport-response-import-running");
+    QTest::mouseClick(again.CancelButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !again.Busy(); }));
+    QTest::qWait(100); // a turn of the loop after the job, which ends its last wait
+    gaps.Stop();
+    std::cout << "response import stopped: longest wait " << gaps.LongestProcessorMilliseconds()
+              << " ms of processor time (" << gaps.LongestClockMilliseconds() << " ms on the clock)\n";
+    EXPECT_LT(gaps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(1000));
+    ASSERT_EQ(platform.messages.Shown().size(), 5u);
+    EXPECT_EQ(platform.messages.Last().text,
+              "Import failed!\r\nThe import was stopped.\r\nNothing was changed: the codebook and the data "
+              "file are as they were.");
+    EXPECT_EQ(FileText(dir.File("demo.dat")), study);
+    EXPECT_TRUE(again.isVisible());
+    SaveScreenshot(&again, "importexport-response-import-stopped");
+}
+
+// The e-mail import from the clipboard runs on the worker too: the
+// clipboard is read when OK is pressed and emptied after the import
+// succeeded.
+TEST_F(ImportExportDialog, EmailImportFromTheClipboard) {
+    dir.Write("mail.cod", "Version: 12.0\r\nLast Modified: 01-01-2024\r\n"
+                          "\r\nName = LIKE\r\nFormat = N1\r\nStartingColumn = 1 \r\nQuestion = Like it?\r\n"
+                          "Response = 1=Yes^^2=No^^\r\n"
+                          "\r\nName = WHY\r\nFormat = A20\r\nStartingColumn = 2 \r\nQuestion = Why?\r\n"
+                          "Response = \r\n");
+    platform.clipboard.text =
+        "Return-Path: ann@x.org\r\nFrom: Ann <ann@x.org>\r\nSubject: the survey you sent "
+        "us last week, with our answers\r\nSURVEY START\r\n[ ] Yes [X] No\r\n"
+        "[because it is good]\r\n";
+    UtilImpExpDlg d(ArrangeImportExport(false));
+    d.show();
+    d.ExternalFile->clear();
+    ChooseType(d, 1);
+    EXPECT_EQ(d.ExternalFile->text(), "Clipboard");
+    Type(d.HeaderKey, "SURVEY START");
+    Type(d.OrvalisCodebook, "mail");
+    Type(d.OrvalisData, "mail.dat");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && !platform.messages.Shown().empty(); }));
+    EXPECT_EQ(platform.messages.Last().text,
+              "Import was successful!\r\n\r\n1 records were added to the data file.");
+    EXPECT_EQ(FileText(dir.File("mail.dat")), "2because it is good  \r\n");
+    EXPECT_EQ(platform.clipboard.text, "");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// Closing the dialog while an import runs (the window's close, Escape)
+// stops the import; the window answers meanwhile, and the dialog goes once
+// the import has ended, with no message, the study as it was and no work
+// file left. Here a response import of many entries and a database whose
+// 50,000 tables SQLite reads for seconds before its first statement.
+// (Close waited for the import on the window's thread; the response import
+// could not be closed at all until it had run to its end.)
+TEST_F(ImportExportDialog, CloseStopsARunningImport) {
+    Codebook().CodebookPath = dir.File("demo.cod");
+    Settings().RespondentIDVarName = "ID";
+    dir.Write("many.txt", ManyResponses(300000));
+    const std::string tables = dir.File("tables.db");
+    ASSERT_EQ(
+        std::system(
+            ("python3 " + std::string(ORVALIS_FIXTURES) + "/hostile/many_tables.py 50000 " + tables).c_str()),
+        0);
+    struct Case {
+        const char* name;
+        int type;
+        const char* external;
+        const char* codebook;
+        int answers; // "Yes" to the questions about existing files
+        bool escape;
+    };
+    const Case cases[] = {
+        {"responses", 0, "many.txt", "demo", 1, false},
+        {"database", 4, "tables.db", "fresh", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = dir.Entries();
+        const std::string study = FileText(dir.File("demo.dat"));
+        const size_t shown = platform.messages.Shown().size();
+        ImportExportLayout layout = ArrangeImportExport(false);
+        layout.webImportOnly = c.type == 0;
+        UtilImpExpDlg d(layout);
+        d.show();
+        if (c.type != 0) ChooseType(d, c.type);
+        Type(d.ExternalFile, c.external);
+        Type(d.OrvalisCodebook, c.codebook);
+        Type(d.OrvalisData, QString(c.codebook) + ".dat");
+        for (int k = 0; k < c.answers; ++k)
+            platform.messages.QueueAnswer(kAnswerYes);
+        EventLoopGaps gaps;
+        QTest::mouseClick(d.OKButton, Qt::LeftButton);
+        if (!d.Busy()) {
+            ADD_FAILURE() << "the import ran on the window's thread";
+            continue;
+        }
+        if (c.escape)
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            d.close();
+        // Close answered at once: the import is being stopped.
+        EXPECT_TRUE(d.isVisible()) << "Close waited for the import";
+        ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+        QTest::qWait(100);
+        gaps.Stop();
+        std::cout << c.name << " closed: longest wait " << gaps.LongestProcessorMilliseconds()
+                  << " ms of processor time (" << gaps.LongestClockMilliseconds() << " ms on the clock)\n";
+        EXPECT_LT(gaps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(1000));
+        EXPECT_FALSE(d.Busy());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(platform.messages.Shown().size(), shown + static_cast<size_t>(c.answers));
+        EXPECT_EQ(FileText(dir.File("demo.dat")), study);
+        EXPECT_EQ(dir.Entries(), before);
+    }
 }
 
 // The earlier product's type runs a converter (here a stand-in script)
