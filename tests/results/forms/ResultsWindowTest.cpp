@@ -1514,6 +1514,29 @@ void ExpectTheWindowAnswered(const char* job, EventLoopGaps& gaps, const Progres
     EXPECT_LT(shown, SoonIn(took)) << job;
 }
 
+// Previews the whole document: the preview offers `pages` pages, and the
+// window answered while they were laid out (see ExpectTheWindowAnswered).
+// Returns how long the preview took to show, in ms.
+qint64 PreviewEveryPage(ResultsForm& form, ProgressWatch& watch, int pages, const char* job, double bound) {
+    watch.Start();
+    bool previewed = false;
+    WhenModalShows(
+        [&](QWidget* modal) {
+            auto* preview = qobject_cast<PrintPreview*>(modal);
+            ASSERT_NE(preview, nullptr);
+            previewed = true;
+            EXPECT_EQ(preview->PageCount(), pages);
+            preview->reject();
+        },
+        600000);
+    auto laying = std::make_unique<EventLoopGaps>();
+    form.ResultsFilePrintPreview();
+    EXPECT_TRUE(WaitFor([&] { return previewed; }, 600000)) << job;
+    const qint64 took = watch.Elapsed();
+    ExpectTheWindowAnswered(job, *laying, watch, QStringLiteral("Laying out the pages"), bound);
+    return took;
+}
+
 } // namespace
 
 // A long results document keeps the window answering: Page Down with the
@@ -1552,21 +1575,7 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     EXPECT_LT(paging->LongestProcessorMilliseconds(), bound);
     SaveScreenshot(form.get(), "results-long-document-paged-down");
 
-    watch.Start();
-    bool previewed = false;
-    WhenModalShows(
-        [&](QWidget* modal) {
-            auto* preview = qobject_cast<PrintPreview*>(modal);
-            ASSERT_NE(preview, nullptr);
-            previewed = true;
-            EXPECT_EQ(preview->PageCount(), kPages);
-            preview->reject();
-        },
-        600000);
-    auto laying = std::make_unique<EventLoopGaps>();
-    form->ResultsFilePrintPreview();
-    ASSERT_TRUE(WaitFor([&] { return previewed; }, 600000));
-    ExpectTheWindowAnswered("preview", *laying, watch, QStringLiteral("Laying out the pages"), bound);
+    PreviewEveryPage(*form, watch, kPages, "preview", bound);
 
     watch.Start();
     const std::string pdf = folder.File("table-pages.pdf");
@@ -1796,21 +1805,7 @@ TEST_F(ResultsWindowTest, AnEditedLongDocumentKeepsTheWindowAnswering) {
     EXPECT_LT(stopping->LongestProcessorMilliseconds(), bound);
 
     // Left to run, the preview shows every page.
-    watch.Start();
-    WhenModalShows(
-        [&](QWidget* modal) {
-            auto* preview = qobject_cast<PrintPreview*>(modal);
-            ASSERT_NE(preview, nullptr);
-            previewed = true;
-            EXPECT_EQ(preview->PageCount(), kPages);
-            preview->reject();
-        },
-        600000);
-    auto laying = std::make_unique<EventLoopGaps>();
-    form->ResultsFilePrintPreview();
-    ASSERT_TRUE(WaitFor([&] { return previewed; }, 600000));
-    const qint64 previewTook = watch.Elapsed();
-    ExpectTheWindowAnswered("edited preview", *laying, watch, QStringLiteral("Laying out the pages"), bound);
+    const qint64 previewTook = PreviewEveryPage(*form, watch, kPages, "edited preview", bound);
     // The stop ended the job within a small part of the whole job's time.
     EXPECT_LT(4 * (stopEnded - stoppedAt), previewTook);
 
