@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -143,9 +144,18 @@ protected:
         QLineEdit* editor = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (editor = view->viewport()->findChild<QLineEdit*>()) != nullptr; }));
         editor->setText(QString::fromStdString(to));
+        const size_t messages = platform.messages.Shown().size();
         QTest::keyClick(editor, Qt::Key_Return);
-        // The rename runs once the editor has closed.
-        QTest::qWait(50);
+        // The rename runs once the editor has closed (two queued calls
+        // later, however long a busy machine takes to get to them): the
+        // pane then lists the new name, or a message says why not.
+        const auto listed = [&] {
+            const std::vector<std::string> names = PaneNames(window, pane);
+            return std::find(names.begin(), names.end(), to) != names.end() &&
+                   std::find(names.begin(), names.end(), from) == names.end();
+        };
+        EXPECT_TRUE(WaitFor([&] { return listed() || platform.messages.Shown().size() > messages; }))
+            << from << " -> " << to;
     }
 
     static inline std::string skipWhy_;
