@@ -164,16 +164,16 @@ std::function<void(bool)> Keep(const std::shared_ptr<std::optional<bool>>& end) 
     return [end](bool ok) { *end = ok; };
 }
 
-bool Ended(const std::shared_ptr<std::optional<bool>>& end) {
-    return WaitFor([&] { return end->has_value(); }) && end->value();
+bool Ended(const std::shared_ptr<std::optional<bool>>& end, int milliseconds = 30000) {
+    return WaitFor([&] { return end->has_value(); }, milliseconds) && end->value();
 }
 
 } // namespace
 
-bool OpenAndWait(ResultsForm& form, const std::string& path) {
+bool OpenAndWait(ResultsForm& form, const std::string& path, int milliseconds) {
     auto end = std::make_shared<std::optional<bool>>();
     if (!form.OpenFile(path, [end](bool opened, const std::string&) { *end = opened; })) return false;
-    return Ended(end);
+    return Ended(end, milliseconds);
 }
 
 bool SaveAndWait(ResultsForm& form, const std::string& path) {

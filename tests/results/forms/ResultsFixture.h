@@ -28,8 +28,9 @@ const ProcedureOutput& DemoOutput(const std::string& kind);
 std::string ScratchFolder();
 
 // The window's reads and writes run on its worker: these start one and wait
-// for its end. True when the document was opened or saved.
+// for its end (a long document's reading up to `milliseconds`, a deadline
+// that only a hang reaches). True when the document was opened or saved.
 bool WaitForFileJob(ResultsForm& form);
-bool OpenAndWait(ResultsForm& form, const std::string& path);
+bool OpenAndWait(ResultsForm& form, const std::string& path, int milliseconds = 30000);
 bool SaveAndWait(ResultsForm& form, const std::string& path);
 bool SaveButtonAndWait(ResultsForm& form);

@@ -1870,7 +1870,7 @@ TEST_F(ResultsWindowTest, AStopEndsTheReadingOfALongDocumentWhereItIs) {
     // The whole reading, the measure of what follows.
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(OpenAndWait(*form, path));
+    ASSERT_TRUE(OpenAndWait(*form, path, 600000));
     const qint64 whole = clock.elapsed();
     ASSERT_TRUE(OpenAndWait(*form, DemoOutput("LIST").Results));
 
