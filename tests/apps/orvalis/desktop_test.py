@@ -123,10 +123,23 @@ class Screen:
 
 # ---- the program through the accessibility bus -------------------------------------
 
+# The process of the program started last: after a SIGTERM the bus may still
+# list the ended one for a while (longer on a busy machine), under the same
+# name.
+program_pid = None
+
+
 def program_app():
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "orvalis":
+        if app is None or app.name != "orvalis":
+            continue
+        if program_pid is None:
             return app
+        try:
+            if app.get_process_id() == program_pid:
+                return app
+        except Exception:  # an ended program's entry no longer answers
+            continue
     return None
 
 
@@ -800,8 +813,10 @@ def start_display(framebuffer_folder):
 
 def start_program(program, studies, env, processes):
     """The program on the demo study; its process and its design window."""
+    global program_pid
     process = subprocess.Popen([program, os.path.join(studies, "Satisfaction.cod")], env=env)
     processes.append(process)
+    program_pid = process.pid
     # The first start sets up the settings folder: it may take a while on a busy machine.
     def design_window():
         if process.poll() is not None:
