@@ -2,6 +2,10 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
+# The tests run twice as many at a time as there are processors: most of
+# their time is spent waiting (on timers, on the servers and programs they
+# start, on a peer's reply), and they hold on a machine busier than that.
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 # Where `make run` runs the demo: a copy of examples/ with a settings folder of its own.
 DEMO_DIR = $(BUILD_DIR)/demo
 # The server the demo survey is generated for (a profile record: domain, FTP
@@ -55,7 +59,7 @@ format-check: deps
 # Every test: the main build's (windows, programs, the source checks), then
 # the core tests under the sanitizers.
 test: build format-check
-	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 	@$(MAKE) --no-print-directory test-sanitize
 
 # The core tests (no Qt) built with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -85,7 +89,7 @@ test-sanitize: deps
 		-DORVALIS_SANITIZE=ON -DORVALIS_TEST_PROGRAMS_WHOLE=ON -DORVALIS_WERROR=$(WERROR)
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target core_tests
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
-		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(NO_ASLR) ctest -L core --output-on-failure -j $(JOBS)
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(NO_ASLR) ctest -L core --output-on-failure -j $(TEST_JOBS)
 
 # Every test program that starts a thread (its folder says THREADS: the run
 # and the pass split over threads, the procedures whose tests force that
@@ -95,7 +99,7 @@ test-sanitize: deps
 # style of test-sanitize (-O1, line tables, ccache): the `thread_tests`
 # target builds them and their libraries, and scripts/tsan-run.py runs what
 # ctest lists under the label "threads", each program's cases in one process,
-# JOBS programs at a time (see the script for the second run of a program
+# TEST_JOBS programs at a time (see the script for the second run of a program
 # that failed a test without a report). A folder whose own files start a
 # thread and do not say THREADS stops configuration; the cases a folder
 # leaves to the main build (TSAN_SKIP: those that start a program through
@@ -119,7 +123,7 @@ build-tsan: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target thread_tests
 
 test-tsan: build-tsan
-	@scripts/tsan-run.py $(TSAN_DIR) $(JOBS) $(TSAN_TIMEOUT)
+	@scripts/tsan-run.py $(TSAN_DIR) $(TEST_JOBS) $(TSAN_TIMEOUT)
 
 run: build
 	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)/home
