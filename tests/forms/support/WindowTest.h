@@ -15,6 +15,10 @@
 class QWidget;
 class QMessageBox;
 
+// How long the waits below last unless told otherwise: long enough that
+// only a hang reaches it, even on a busy machine.
+inline constexpr int kWaitMilliseconds = 30000;
+
 // Saves a PNG of the widget as <build>/screenshots/<name>.png.
 void SaveScreenshot(QWidget* widget, const QString& name);
 
@@ -23,13 +27,13 @@ void SaveScreenshot(QWidget* widget, const QString& name);
 // job's progress window (TaskRunner's) is passed over. A
 // dialog that does not show within the time is a failure, and a handler that
 // leaves its dialog open gets it closed after that time so no test hangs.
-void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds = 30000);
+void WhenModalShows(std::function<void(QWidget*)> handler, int timeoutMilliseconds = kWaitMilliseconds);
 
 // Clicks the message box button with this text (without "&").
 void ClickButton(QMessageBox* box, const QString& text);
 
 // Lets events run until `done` or the time is over; whether it became true.
-bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = 30000);
+bool WaitFor(const std::function<bool()>& done, int timeoutMilliseconds = kWaitMilliseconds);
 
 // The items of a window's menu bar as "Menu > Item" (sub-menus nested), without
 // "&" and a trailing "..."; hidden items and numbered recent-file entries left out.

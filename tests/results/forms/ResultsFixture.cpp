@@ -164,7 +164,7 @@ std::function<void(bool)> Keep(const std::shared_ptr<std::optional<bool>>& end) 
     return [end](bool ok) { *end = ok; };
 }
 
-bool Ended(const std::shared_ptr<std::optional<bool>>& end, int milliseconds = 30000) {
+bool Ended(const std::shared_ptr<std::optional<bool>>& end, int milliseconds = kWaitMilliseconds) {
     return WaitFor([&] { return end->has_value(); }, milliseconds) && end->value();
 }
 

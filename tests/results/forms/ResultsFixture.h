@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "WindowTest.h"
+
 class ResultsForm;
 
 struct ProcedureOutput {
@@ -31,6 +33,6 @@ std::string ScratchFolder();
 // for its end (a long document's reading up to `milliseconds`, a deadline
 // that only a hang reaches). True when the document was opened or saved.
 bool WaitForFileJob(ResultsForm& form);
-bool OpenAndWait(ResultsForm& form, const std::string& path, int milliseconds = 30000);
+bool OpenAndWait(ResultsForm& form, const std::string& path, int milliseconds = kWaitMilliseconds);
 bool SaveAndWait(ResultsForm& form, const std::string& path);
 bool SaveButtonAndWait(ResultsForm& form);
