@@ -154,12 +154,12 @@ sub WithIndex {
 # mark at the next use. A stop may also lose records written long before:
 # SDBM moves half of a full page to a new one in two writes, and what the
 # second held is gone when the stop falls between them. So once the whole
-# file is read, it is read once more, from its end, and a line whose key has
-# no record gives it again; read from the end, the first line of a key met is
-# its last. This reading only looks records up, so a stop costs it nothing
-# and it too goes on from its mark ("#checked"); while it gives a record
-# again, the mark says to begin again from the end, as a stop then might
-# lose others.
+# file is read, unless one run read it all, it is read once more, from its
+# end, and a line whose key has no record gives it again; read from the end,
+# the first line of a key met is its last. This reading only looks records
+# up, so a stop costs it nothing and it too goes on from its mark
+# ("#checked"); while it gives a record again, the mark says to begin again
+# from the end, as a stop then might lose others.
 sub ImportLines {
     my ($file, $index, $each) = @_;
     return '' unless -e $file;
@@ -171,7 +171,8 @@ sub ImportLines {
     # never moves records.
     my $mark = sub { return sprintf('%020d', $_[0]); };
     if (($index->{'#checked'} // '') !~ /^\d+$/) {
-        seek($old, $from, 0) if defined $from && $from =~ /^\d+$/ && $from > 0;
+        my $resumed = defined $from && $from =~ /^\d+$/ && $from > 0;
+        if ($resumed) { seek($old, $from, 0); } else { $skipped = 0; }
         my $n = 0;
         while (my $line = <$old>) {
             $line =~ s/[\r\n]+$//;
@@ -186,7 +187,9 @@ sub ImportLines {
             $index->{'#imported'} = tell($old) . "\t$skipped" if ++$n % 1000 == 0;
         }
         $index->{'#imported'} = tell($old) . "\t$skipped";
-        $index->{'#checked'} = $mark->(-s $old);
+        # Read whole by this run, the file has all its records: only a stop
+        # loses any.
+        $index->{'#checked'} = $mark->($resumed ? -s $old : 0);
     }
     my $end = -s $old;
     my $at = $index->{'#checked'} + 0;
