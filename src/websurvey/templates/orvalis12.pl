@@ -318,8 +318,8 @@ sub WithAddresses {
             sub {
                 my ($held, $line) = @_;
                 my ($addr, $who, $what) = split /\t/, $line;
-                return unless defined $addr && $addr ne '';
-                $held->{$addr} = defined $what && $what eq 'started' ? "$who\tstarted\t$now" : ($who // '') . "\tfinished";
+                return () unless defined $addr && $addr ne '';
+                return ($addr, defined $what && $what eq 'started' ? "$who\tstarted\t$now" : ($who // '') . "\tfinished");
             });
     };
     my ($why, $answer) = WithIndex(IpIndexFile(), $import, $change);

@@ -280,11 +280,15 @@ sub AddressTries {
 
 sub PutAddressTries {
     my ($index, $ip, $a) = @_;
-    if (!$a->{wrong} && !$a->{right} && !$a->{turns} && !@{ $a->{waits} }) {
-        delete $index->{$ip};
-        return;
-    }
-    $index->{$ip} = join("\t", @$a{qw(wrong last right turns turned)}, join(',', @{ $a->{waits} }));
+    my $record = AddressRecord($a);
+    if ($record eq '') { delete $index->{$ip}; } else { $index->{$ip} = $record; }
+}
+
+# An address's record as the index keeps it ('' when it holds nothing).
+sub AddressRecord {
+    my ($a) = @_;
+    return '' if !$a->{wrong} && !$a->{right} && !$a->{turns} && !@{ $a->{waits} };
+    return join("\t", @$a{qw(wrong last right turns turned)}, join(',', @{ $a->{waits} }));
 }
 
 # The wrong passwords of all addresses within the last hour.
@@ -328,12 +332,13 @@ sub ImportOldTries {
         sub {
             my ($index, $line) = @_;
             my ($addr, $n, $t) = split /\t/, $line;
-            return unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/ && $addr ne '';
-            if ($addr eq '#turn') { $index->{'#turn'} = $t; return; }
+            return () unless defined $t && $t =~ /^\d+$/ && $n =~ /^\d+$/ && $addr ne '';
+            return ('#turn', $t) if $addr eq '#turn';
             my $right = $addr =~ s/^\+//;
-            return if $now - $t >= ($right ? $KnownSeconds : $BlockSeconds);
+            return () if $now - $t >= ($right ? $KnownSeconds : $BlockSeconds);
             my $key = AddressKey($addr);
             my $a = AddressTries($index, $key, $now);
+            my @minute;
             if ($right) {
                 $a->{right} = $t if $t > $a->{right};
             } else {
@@ -344,9 +349,10 @@ sub ImportOldTries {
                 my $minute = int($t / 60);
                 my ($at, $count) = split /\t/, $index->{ '#m' . $minute % 60 } // '';
                 $count = 0 unless defined $at && $at eq $minute && defined $count;
-                $index->{ '#m' . $minute % 60 } = "$minute\t" . ($count + $n);
+                @minute = ('#m' . $minute % 60, "$minute\t" . ($count + $n));
             }
-            PutAddressTries($index, $key, $a);
+            my $record = AddressRecord($a);
+            return (@minute, $record eq '' ? () : ($key, $record));
         });
     return $why if $why ne '';
     $index->{'#swept'} = $now;

@@ -110,9 +110,9 @@ sub AddressKey {
 # failed) from what an older script kept, in a temporary index
 # ("$name.new") that takes the index's name only once complete: an import
 # cut short (a time limit on scripts) leaves no index, and the next use goes
-# on from where the import got to, which the importer keeps in the record
-# "#imported". The ".pag" file is renamed last, so its presence marks a
-# whole index.
+# on from where the import got to, which the importer keeps in records of
+# its own ("#imported"). The ".pag" file is renamed last, so its presence
+# marks a whole index.
 sub WithIndex {
     my ($name, $import, $change) = @_;
     require SDBM_File;
@@ -141,27 +141,104 @@ sub WithIndex {
     return ('', $answer);
 }
 
-# Reads the lines of an older script's file into an index being made, from
-# where an earlier, cut-short import got to: $each gets the index and each
-# line (without its line end). Returns '' (a missing file has nothing to
-# give) or why the file could not be read.
+# Reads the lines of an older script's file into an index being made: $each
+# gets the index and a line (without its line end) and returns the records
+# the line makes (key, text, key, text, ...), the last line of a key
+# counting. A line whose records the index cannot hold (a record over 1008
+# bytes with its key, say a damaged line with an address thousands of
+# characters long) is left out and counted, and the count is reported in
+# the server's error log. Returns '' (a missing file has nothing to give) or
+# why the file could not be read.
+#
+# A stop (a time limit on scripts) leaves the import to go on from its last
+# mark at the next use. A stop may also lose records written long before:
+# SDBM moves half of a full page to a new one in two writes, and what the
+# second held is gone when the stop falls between them. So once the whole
+# file is read, unless one run read it all, it is read once more, from its
+# end, and a line whose key has no record gives it again; read from the end,
+# the first line of a key met is its last. This reading only looks records
+# up, so a stop costs it nothing and it too goes on from its mark
+# ("#checked"); while it gives a record again, the mark says to begin again
+# from the end, as a stop then might lose others.
 sub ImportLines {
     my ($file, $index, $each) = @_;
     return '' unless -e $file;
     open(my $old, '<', $file) or return "$file: $!";
     binmode $old;
-    my $from = $index->{'#imported'} // 0;
-    seek($old, $from, 0) if $from =~ /^\d+$/ && $from > 0;
-    my $n = 0;
-    while (my $line = <$old>) {
+    my ($from, $skipped) = split /\t/, $index->{'#imported'} // '';
+    $skipped = 0 unless defined $skipped && $skipped =~ /^\d+$/;
+    # The mark of the second reading: a fixed width, so that changing it
+    # never moves records.
+    my $mark = sub { return sprintf('%020d', $_[0]); };
+    if (($index->{'#checked'} // '') !~ /^\d+$/) {
+        my $resumed = defined $from && $from =~ /^\d+$/ && $from > 0;
+        if ($resumed) { seek($old, $from, 0); } else { $skipped = 0; }
+        my $n = 0;
+        while (my $line = <$old>) {
+            $line =~ s/[\r\n]+$//;
+            my @records = $each->($index, $line);
+            if (IndexHolds(@records)) {
+                for (my $i = 0; $i < @records; $i += 2) { $index->{ $records[$i] } = $records[$i + 1]; }
+            } else {
+                $skipped++;
+            }
+            # A line read again after a cut counts as it did: the last line of a
+            # key counts, and the lines after it are read again too.
+            $index->{'#imported'} = tell($old) . "\t$skipped" if ++$n % 1000 == 0;
+        }
+        $index->{'#imported'} = tell($old) . "\t$skipped";
+        # Read whole by this run, the file has all its records: only a stop
+        # loses any.
+        $index->{'#checked'} = $mark->($resumed ? -s $old : 0);
+    }
+    my $end = -s $old;
+    my $at = $index->{'#checked'} + 0;
+    $at = $end if $at > $end;
+    my ($buffer, $start, $n) = ('', $at, 0);
+    while ($at > 0) {
+        my $cut = length($buffer) > 1 ? rindex($buffer, "\n", length($buffer) - 2) : -1;
+        if ($cut < 0 && $start > 0) {
+            my $size = $start < 65536 ? $start : 65536;
+            $start -= $size;
+            my $chunk = '';
+            seek($old, $start, 0) or return "$file: $!";
+            my $got = read($old, $chunk, $size);
+            return "$file: " . ($! || 'it changed while it was read') unless defined $got && $got == $size;
+            $buffer = $chunk . $buffer;
+            next;
+        }
+        my $line = substr($buffer, $cut + 1, length($buffer) - $cut - 1, '');
+        $at -= length $line;
         $line =~ s/[\r\n]+$//;
-        $each->($index, $line);
-        # A line read again after a cut counts as it did: the last line of a
-        # key counts, and the lines after it are read again too.
-        $index->{'#imported'} = tell($old) if ++$n % 1000 == 0;
+        my @records = $each->($index, $line);
+        if (IndexHolds(@records)) {
+            my @lost;
+            for (my $i = 0; $i < @records; $i += 2) {
+                push @lost, @records[$i, $i + 1] unless exists $index->{ $records[$i] };
+            }
+            if (@lost) {
+                $index->{'#checked'} = $mark->($end);
+                for (my $i = 0; $i < @lost; $i += 2) { $index->{ $lost[$i] } = $lost[$i + 1]; }
+                $index->{'#checked'} = $mark->($at);
+            }
+        }
+        $index->{'#checked'} = $mark->($at) if ++$n % 1000 == 0;
     }
     close $old;
+    print STDERR "$file: lines left out, too long for the index: $skipped\n" if $skipped;
+    delete $index->{'#checked'};
+    delete $index->{'#imported'};
     return '';
+}
+
+# Whether an index can hold these records (key, text, ...): SDBM keeps a
+# record whole, its key and text together at most 1008 bytes.
+sub IndexHolds {
+    my (@records) = @_;
+    for (my $i = 0; $i < @records; $i += 2) {
+        return 0 if length($records[$i]) + length($records[$i + 1] // '') > 1008;
+    }
+    return 1;
 }
 
 # Why the storage folder may not be used ('' when it may): it must not lie

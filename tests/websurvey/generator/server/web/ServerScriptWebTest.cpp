@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -356,6 +357,21 @@ protected:
             run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         return run;
+    }
+    // Kills (SIGKILL) the runs of the script whose file name is `script`;
+    // returns how many there were.
+    static int KillScript(const std::string& script) {
+        int stopped = 0;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string pid = e.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string command = Read(e.path().string() + "/cmdline");
+            // The server runs "/usr/bin/perl" with the script's path (or name).
+            if (command.rfind("/usr/bin/perl", 0) == 0 && command.find(script) != std::string::npos &&
+                kill(std::stoi(pid), SIGKILL) == 0)
+                ++stopped;
+        }
+        return stopped;
     }
     // The median of the values.
     static double Median(std::vector<double> values) {
@@ -1844,16 +1860,7 @@ TEST_F(ServerScriptWeb, AnAddressLogImportCutShortGoesOnUntilWhole) {
     };
     while (!importing() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    int stopped = 0;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string pid = e.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string command = Read(e.path().string() + "/cmdline");
-        // The server runs "/usr/bin/perl" with the script's path (or name).
-        if (command.rfind("/usr/bin/perl", 0) == 0 && Has(command, "cutshort.pl") &&
-            kill(std::stoi(pid), SIGKILL) == 0)
-            ++stopped;
-    }
+    const int stopped = KillScript("cutshort.pl");
     first.join();
     ASSERT_EQ(stopped, 1);
     EXPECT_NE(cut.status, 200) << cut.body;
@@ -1870,6 +1877,186 @@ TEST_F(ServerScriptWeb, AnAddressLogImportCutShortGoesOnUntilWhole) {
     EXPECT_FALSE(fs::exists(index + ".new.pag"));
     // An address of the log's middle holds too.
     EXPECT_EQ(IndexRecords(index)["2001:db8::3:dafa"], "ID0252666\tfinished");
+}
+
+// A line of an older script's file that no record of the index can hold (a
+// damaged line: an address or ID thousands of characters long) is left out
+// and counted in the server's error log; the lines around it are read in,
+// and the survey answers.
+TEST_F(ServerScriptWeb, AnOldFilesLineTooLongForTheIndexIsLeftOut) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("longline", s, v);
+    InstallPasswordLogin("longtries");
+    const long now = static_cast<long>(std::time(nullptr));
+    const std::string huge(2000, '7');
+    // The line goes in the middle, past the import's first marks.
+    const auto withLine = [](std::string text, const std::string& line) {
+        size_t at = 0;
+        for (int n = 0; n < 1500; ++n)
+            at = text.find('\n', at) + 1;
+        return text.insert(at, line);
+    };
+    std::string tries;
+    for (int i = 0; i < 3000; ++i)
+        tries += "+127.1." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\t0\t" +
+                 std::to_string(now - 600) + "\n";
+    tries += "127.0.9.1\t10\t" + std::to_string(now - 60) + "\n";
+    const struct {
+        const char* what;
+        bool login;
+        std::string text, key, record;
+    } cases[] = {
+        {"an address", false, withLine(AddressLog(3000), huge + "\tIDLONG\tfinished\r\n"), "2001:db8::0:bb7",
+         "ID0002999\tfinished"},
+        {"an ID", false, withLine(AddressLog(3000), "127.0.0.7\t" + huge + "\tstarted\r\n"),
+         "2001:db8::0:bb7", "ID0002999\tfinished"},
+        {"an address of the tries file", true,
+         withLine(tries, huge + "\t5\t" + std::to_string(now - 60) + "\n"), "127.1.11.183",
+         "0\t0\t" + std::to_string(now - 600) + "\t0\t0\t"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.login ? "longtries" : "longline";
+        const std::string file = Storage() + "/" + name + (c.login ? "_tries.txt" : "_IP.log");
+        const std::string index = Storage() + "/" + name + (c.login ? "_tries" : "_IP");
+        const std::string script = name + (c.login ? "_login.pl" : ".pl");
+        fs::remove(index + ".dir");
+        fs::remove(index + ".pag");
+        ASSERT_TRUE(ReplaceFile(file, c.text).Ok);
+        // The first use reads the file in, run here as the server runs it
+        // to see what it tells the server's error log.
+        const ScriptRun first =
+            RunAsCgi(server_->CgiFolder() + "/" + script,
+                     {std::string("REMOTE_ADDR=") + (c.login ? "127.0.9.200" : "127.0.0.8"),
+                      "HTTP_REFERER=" + (c.login ? server_->Url("/longtries/longtries.htm")
+                                                 : survey.url + "longline_1.htm"),
+                      "DOCUMENT_ROOT=" + server_->DocumentRoot(), "SCRIPT_NAME=/cgi-bin/" + script},
+                     c.login ? FormBody({{"password", "right"}}) : FormBody(PageOne("first", survey)));
+        EXPECT_TRUE(Has(first.output, c.login ? "login_token" : "already been completed from your address"))
+            << c.what << "\n"
+            << first.output.substr(0, 400);
+        EXPECT_TRUE(Has(first.output, "lines left out, too long for the index: 1"))
+            << c.what << "\n"
+            << first.output.substr(0, 400);
+        EXPECT_FALSE(fs::exists(file)) << c.what << ": read once";
+        EXPECT_EQ(IndexRecords(index)[c.key], c.record) << c.what << ": a line after it";
+        // What the file said holds, and the survey goes on.
+        if (c.login) {
+            EXPECT_TRUE(Has(LogIn(name, "right", "127.0.9.1").body,
+                            "Too many wrong passwords have been tried from your address."))
+                << c.what;
+            EXPECT_TRUE(LoggedIn(LogIn(name, "right", "127.0.9.202"))) << c.what;
+        } else {
+            EXPECT_TRUE(Has(Post(survey, PageOne("held", survey), {}, "127.0.0.9").body,
+                            "already been started from your address"))
+                << c.what;
+            EXPECT_EQ(Post(survey, PageOne("new", survey), {}, "127.0.0.20").status, 200) << c.what;
+        }
+    }
+}
+
+// An import killed anywhere (as a time limit on scripts kills it) loses no
+// record. A kill between the two writes of an index page's split loses the
+// records of the page not yet written, records of lines read long before:
+// here, after each kill that left the file still being read, some records
+// the import had written are taken out, as such a kill leaves them. Before
+// the index takes its place, every line of the file has its record.
+TEST_F(ServerScriptWeb, AnImportKilledAnywhereLosesNoRecord) {
+    SurveySettings s;
+    s.HTML_IPControl = 1;
+    ServerScriptValues v;
+    v.LoginKey = NewLoginKey();
+    const Survey survey = Install("killedlog", s, v);
+    InstallPasswordLogin("killedtries");
+    const long now = static_cast<long>(std::time(nullptr));
+    constexpr int kAddresses = 300000, kTries = 150000;
+    std::map<std::string, std::string> logRecords, triesRecords;
+    for (int i = 0; i < kAddresses; ++i) {
+        char key[40], id[16];
+        std::snprintf(key, sizeof key, "2001:db8::%x:%x", i >> 16, i & 0xFFFF);
+        std::snprintf(id, sizeof id, "ID%07d", i);
+        logRecords[key] = std::string(id) + "\tfinished";
+    }
+    logRecords["127.0.0.8"] = "\tfinished";
+    std::string tries;
+    for (int i = 0; i < kTries; ++i) {
+        const std::string key = "127." + std::to_string(1 + i / 65536) + "." + std::to_string(i / 256 % 256) +
+                                "." + std::to_string(i % 256);
+        tries += "+" + key + "\t0\t" + std::to_string(now - 600) + "\n";
+        triesRecords[key] = "0\t0\t" + std::to_string(now - 600) + "\t0\t0\t";
+    }
+    tries += "127.0.9.1\t10\t" + std::to_string(now - 60) + "\n";
+    triesRecords["127.0.9.1"] = "10\t" + std::to_string(now - 60) + "\t0\t0\t0\t";
+    const struct {
+        const char* what;
+        bool login;
+        std::string text, last;
+        const std::map<std::string, std::string>& records;
+    } cases[] = {
+        {"the address log", false, AddressLog(kAddresses), "127.0.0.8", logRecords},
+        {"the tries file", true, tries, "127.0.9.1", triesRecords},
+    };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const auto& c : cases) {
+        const std::string name = c.login ? "killedtries" : "killedlog";
+        const std::string file = Storage() + "/" + name + (c.login ? "_tries.txt" : "_IP.log");
+        const std::string index = Storage() + "/" + name + (c.login ? "_tries" : "_IP");
+        ASSERT_TRUE(ReplaceFile(file, c.text).Ok);
+        const auto use = [&] {
+            return c.login ? LogIn(name, "right", "127.0.9.200")
+                           : Post(survey, PageOne("first", survey), {}, "127.0.0.8");
+        };
+        std::vector<std::string> keys;
+        for (const auto& r : c.records)
+            keys.push_back(r.first);
+        int kills = 0, takenOut = 0;
+        for (int round = 0; round < 8 && fs::exists(file); ++round) {
+            HttpReply reply;
+            std::thread first([&] { reply = use(); });
+            // Killed a random while after the import is under way (a deadline
+            // that only catches a hang).
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            while (!fs::exists(index + ".new.pag") && fs::exists(file) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution(0, 700)(random)));
+            kills += KillScript(name + (c.login ? "_login.pl" : ".pl"));
+            first.join();
+            const std::string building = index + ".new";
+            if (!fs::exists(building + ".pag") || RunPerl("tie(my %h, q(SDBM_File), $ARGV[0], O_RDONLY, 0) "
+                                                          "or exit; print exists $h{$ARGV[1]} ? 1 : 0",
+                                                          {building, c.last}) != "0")
+                continue;
+            std::vector<std::string> lost = {building};
+            for (int n = 0; n < 20; ++n)
+                lost.push_back(keys[std::uniform_int_distribution<size_t>(0, keys.size() - 1)(random)]);
+            takenOut += std::stoi(
+                "0" + RunPerl("tie(my %h, q(SDBM_File), shift, O_RDWR, 0) or exit; my $n = 0; "
+                              "for (@ARGV) { next unless exists $h{$_}; delete $h{$_}; $n++ } print $n",
+                              lost));
+        }
+        EXPECT_GT(kills, 0) << c.what;
+        EXPECT_GT(takenOut, 0) << c.what << ": a kill fell while the file was being read";
+        const HttpReply last = use();
+        EXPECT_TRUE(c.login ? LoggedIn(last) : Has(last.body, "already been completed from your address"))
+            << c.what << last.status << last.body;
+        EXPECT_FALSE(fs::exists(file)) << c.what;
+        EXPECT_FALSE(fs::exists(index + ".new.pag")) << c.what;
+        const std::map<std::string, std::string> records = IndexRecords(index);
+        std::vector<std::string> missing;
+        for (const auto& [key, record] : c.records) {
+            const auto found = records.find(key);
+            if (found == records.end() || found->second != record) missing.push_back(key);
+        }
+        EXPECT_TRUE(missing.empty()) << c.what << ": " << missing.size()
+                                     << " lines without their record after " << kills << " kills, "
+                                     << takenOut << " records taken out, first " << missing[0];
+    }
 }
 
 // A text answer is cut at its field's cap by the encoding the pages declare:
