@@ -488,10 +488,17 @@ std::string TooDeepRefusal(const std::string& entry) {
            " deep; no worksheet needs that many.";
 }
 
-// A text kept to at most kMaxCellText bytes; `cut` set when more came.
+// A text kept to at most kMaxCellText bytes; `cut` set when more came. The
+// cut falls between two characters (the parser hands over whole ones), so
+// that none is left half.
 void KeepText(std::string& into, std::string_view text, bool& cut) {
     if (into.size() + text.size() > kMaxCellText) cut = true;
-    if (into.size() < kMaxCellText) into.append(text.substr(0, kMaxCellText - into.size()));
+    if (into.size() >= kMaxCellText) return;
+    size_t n = std::min(text.size(), kMaxCellText - into.size());
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    into.append(text.substr(0, n));
 }
 
 struct SheetCell {

@@ -191,6 +191,9 @@ TEST_F(ImportedValues, CharactersTheCodePageLacksAreKeptAndCounted) {
               "wb = openpyxl.Workbook(); ws = wb.active\n"
               "for r in rows: ws.append(r)\n"
               "wb.save(os.path.join(d, 'u.xlsx'))\n"
+              "wb = openpyxl.Workbook(); ws = wb.active\n"
+              "ws.append(['a' * 32766 + '\\u00e9\\u0141'])\n"
+              "wb.save(os.path.join(d, 'long.xlsx'))\n"
               "db = sqlite3.connect(os.path.join(d, 'u.db'))\n"
               "db.execute('CREATE TABLE t (city TEXT, n INTEGER)')\n"
               "db.executemany('INSERT INTO t VALUES (?, ?)', rows[1:])\n"
@@ -253,6 +256,21 @@ TEST_F(ImportedValues, CharactersTheCodePageLacksAreKeptAndCounted) {
             EXPECT_EQ(FileText(dir.File("Report.Txt")), report + "\r\n");
         }
     }
+
+    // A cell cut to the longest text is cut between two characters: the
+    // half of one is no byte sequence of its own.
+    ConverterRequest r;
+    r.Codebook = "n";
+    r.Data = "n.dat";
+    r.External = "long.xlsx";
+    r.Header = false;
+    const ConverterOutcome o = ImportSpreadsheet(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+    ASSERT_EQ(s.records.size(), 1u);
+    EXPECT_EQ(s.records[0][0].size(), 32766u);
+    EXPECT_EQ(s.records[0][0].find_first_not_of('a'), std::string::npos);
+    EXPECT_EQ(o.Report, "Cell A1 - The text was longer than 32767 characters and was cut." + end);
 }
 
 // openpyxl's dates in both date systems, its 1900 system's first days (day 1
