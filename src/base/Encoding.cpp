@@ -1,6 +1,8 @@
 #include "base/Encoding.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 
 namespace {
 
@@ -172,6 +174,34 @@ std::string Utf8ToCp1252(std::string_view utf8, char replacement) {
         }
         const int byte = ByteOf(cp);
         out += byte < 0 ? replacement : static_cast<char>(byte);
+    }
+    return out;
+}
+
+std::string Utf8ToCp1252Kept(std::string_view utf8, Cp1252Changes* changes) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[pos]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++pos;
+            continue;
+        }
+        char32_t cp = 0;
+        if (!DecodeOne(utf8, pos, cp)) {
+            out += '?';
+            if (changes) ++changes->malformed;
+            continue;
+        }
+        const int byte = ByteOf(cp);
+        if (byte >= 0) {
+            out += static_cast<char>(byte);
+            continue;
+        }
+        out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
+        if (changes) ++changes->referenced;
     }
     return out;
 }

@@ -109,6 +109,41 @@ TEST(Encoding, Utf8ToCp1252Replacements) {
     EXPECT_EQ(Utf8ToCp1252("x\xE4\xB8\xAD", '_'), "x_");
 }
 
+// Characters the code page lacks are kept as references, malformed
+// sequences become one '?' each; both are counted.
+TEST(Encoding, Utf8ToCp1252KeptKeepsWhatTheCodePageLacks) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::string expected;
+        size_t referenced, malformed;
+    };
+    const Case cases[] = {
+        {"plain ascii", "Study 1", "Study 1", 0, 0},
+        {"held by the code page", "\xC3\xA9\xE2\x82\xAC", "\xE9\x80", 0, 0},
+        {"Polish city",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "&#321;\xF3"
+         "d&#378;",
+         2, 0},
+        {"four-byte character", "a\xF0\x9F\x98\x80", "a&#128512;", 1, 0},
+        {"U+0080 has no byte", "\xC2\x80", "&#128;", 1, 0},
+        {"Latin-1 byte", "caf\xE9", "caf?", 0, 1},
+        {"truncated sequence is one", "a\xE2\x82z", "a?z", 0, 1},
+        {"surrogate", "\xED\xA0\x80", "???", 0, 3},
+        {"both", "\xE4\xB8\xAD\xFF", "&#20013;?", 1, 1},
+    };
+    for (const Case& c : cases) {
+        Cp1252Changes changes;
+        changes.referenced = 5; // added to, not replaced
+        EXPECT_EQ(Utf8ToCp1252Kept(c.utf8, &changes), c.expected) << c.name;
+        EXPECT_EQ(changes.referenced, 5 + c.referenced) << c.name;
+        EXPECT_EQ(changes.malformed, c.malformed) << c.name;
+    }
+    EXPECT_EQ(Utf8ToCp1252Kept(Cp1252ToUtf8(AllBytes())), AllBytes());
+}
+
 TEST(Encoding, CaseMappingOfLetters) {
     struct Pair {
         unsigned char lower, upper;

@@ -139,14 +139,21 @@ std::string DecimalText(double value, int significantDigits) {
     // in its place.
     char buffer[64];
     size_t length = 0;
-    if (significantDigits > 0) {
-        const int n =
-            std::snprintf(buffer, sizeof buffer, "%.*e", std::min(significantDigits, 17) - 1, value);
-        length = n > 0 ? static_cast<size_t>(n) : 0;
-    } else {
+    {
         const std::to_chars_result r =
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
         length = static_cast<size_t>(r.ptr - buffer);
+    }
+    // The fewest digits that read back as the value, unless they are more
+    // than asked for (a value held below a double's full precision, 5e-324,
+    // keeps its own digits, not those of its binary form).
+    size_t shortest = 0;
+    for (size_t i = 0; i < length && buffer[i] != 'e'; ++i)
+        if (IsDigit(buffer[i])) ++shortest;
+    if (significantDigits > 0 && shortest > static_cast<size_t>(significantDigits)) {
+        const int n =
+            std::snprintf(buffer, sizeof buffer, "%.*e", std::min(significantDigits, 17) - 1, value);
+        length = n > 0 ? static_cast<size_t>(n) : 0;
     }
     const std::string_view text(buffer, length);
     const size_t e = text.find('e');
@@ -206,6 +213,42 @@ std::string CanonicalDecimal(std::string_view text) {
         out += fraction;
     }
     return out;
+}
+
+void CharacterLosses::Add(int64_t record, const Cp1252Changes& changes) {
+    // Records may come out of order (a workbook's rows): the first is the least.
+    if (changes.referenced != 0) {
+        if (referencedValues++ == 0 || record < referencedFirst) referencedFirst = record;
+        referenced += static_cast<int64_t>(changes.referenced);
+    }
+    if (changes.malformed != 0) {
+        if (malformedValues++ == 0 || record < malformedFirst) malformedFirst = record;
+        malformed += static_cast<int64_t>(changes.malformed);
+    }
+}
+
+namespace {
+
+std::string Counted(int64_t n, const char* what) {
+    return IntegerText(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+} // namespace
+
+std::string CharacterLossNotes(const CharacterLosses& losses,
+                               const std::function<std::string(int64_t)>& where) {
+    const std::string end = std::string(CRLF) + std::string(CRLF);
+    std::string notes;
+    if (losses.referenced != 0)
+        notes += where(losses.referencedFirst) + Counted(losses.referenced, "character") +
+                 " that Windows-1252 lacks, kept as character references (&#N;), in " +
+                 Counted(losses.referencedValues, "value") + " of this variable, the first of them here." +
+                 end;
+    if (losses.malformed != 0)
+        notes += where(losses.malformedFirst) + Counted(losses.malformed, "byte sequence") +
+                 " not read as UTF-8, written as ?, in " + Counted(losses.malformedValues, "value") +
+                 " of this variable, the first of them here." + end;
+    return notes;
 }
 
 void AddReportNotes(ConverterOutcome& outcome, const std::string& notes, const std::string& projectPath) {

@@ -5,11 +5,13 @@
 // the small value routines (labels for codes, the numeric test, file names).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Encoding.h"
 #include "base/TaskControl.h"
 #include "base/TextHelpers.h"
 #include "study/CodebookFile.h"
@@ -91,17 +93,32 @@ int IsNotNumeric(std::string_view text);
 // the other one when the chosen one is empty.
 std::string HeaderText(const CodebookTables& codebook, int variable, int16_t exportLabeling);
 
-// A number in decimal notation, never with an exponent: at most
-// `significantDigits` significant digits, or with 0 as few as read back as
-// the same double; no 0 before the point of a number between -1 and 1 (".5",
-// "-.25"), no trailing zeros after the point, zero as "0". Empty for an
-// infinity or NaN.
+// A number in decimal notation, never with an exponent: as few digits as
+// read back as the same double, or, when those are more than
+// `significantDigits` (not 0), that many significant digits; no 0 before the
+// point of a number between -1 and 1 (".5", "-.25"), no trailing zeros after
+// the point, zero as "0". Empty for an infinity or NaN.
 std::string DecimalText(double value, int significantDigits);
 
 // A plain decimal text ([+-]digits[.digits], blanks around it allowed) in
 // the form DecimalText writes, so that two texts of one value compare equal:
 // "007.50" and "7.5" both give "7.5", "-0" gives "0". Empty for any other text.
 std::string CanonicalDecimal(std::string_view text);
+
+// What the values of one variable lost on their way into the program's code
+// page (Utf8ToCp1252Kept): characters kept as references and malformed
+// sequences written as '?', each with the values that held them and the
+// first record among those.
+struct CharacterLosses {
+    int64_t referenced = 0, referencedValues = 0, referencedFirst = 0;
+    int64_t malformed = 0, malformedValues = 0, malformedFirst = 0;
+    void Add(int64_t record, const Cp1252Changes& changes);
+};
+
+// The notes of a variable's losses, each begun by `where`(the first record)
+// ("Record 3 Variable 2 - ") and ended by CR LF CR LF; empty without losses.
+std::string CharacterLossNotes(const CharacterLosses& losses,
+                               const std::function<std::string(int64_t)>& where);
 
 // Puts notes of a conversion's own before the report of the import it handed
 // its file to (a converted workbook or database), with the closing sentence

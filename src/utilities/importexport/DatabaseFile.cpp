@@ -384,8 +384,11 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std
 
     WorkFile out(work);
     if (!out.IsOpen()) return Failed("Import", failed);
-    auto clean = [](std::string text) {
-        text = Utf8ToCp1252(text);
+    // By column, what its values lost on their way into the code page.
+    std::vector<CharacterLosses> losses(static_cast<size_t>(columns));
+    Cp1252Changes changes;
+    auto clean = [&changes](std::string text) {
+        text = Utf8ToCp1252Kept(text, &changes);
         BlankControlCharacters(text);
         return text;
     };
@@ -428,7 +431,9 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std
                 break;
             case SQLITE_TEXT: {
                 const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+                changes = {};
                 std::string value = clean(text ? text : "");
+                losses[static_cast<size_t>(i)].Add(rows, changes);
                 if (value.size() > static_cast<size_t>(kMaxTextField)) {
                     value.resize(static_cast<size_t>(kMaxTextField));
                     note(i, "The text was longer than " + IntegerText(kMaxTextField) +
@@ -474,6 +479,13 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
                  std::string(CRLF);
+    // What the fields lost comes first: a note or two a field.
+    std::string lossNotes;
+    for (size_t i = 0; i < losses.size(); ++i)
+        lossNotes += CharacterLossNotes(losses[i], [&](int64_t row) {
+            return "Row" + Str(static_cast<double>(row)) + " Field " + names[i] + " - ";
+        });
+    notes.insert(0, lossNotes);
     return ConverterOutcome{};
 }
 

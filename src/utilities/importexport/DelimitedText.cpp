@@ -43,7 +43,7 @@ void TrimBlanks(std::string& text) {
     if (b != 0) text.erase(0, b);
 }
 
-void FinishField(std::string& field, bool quoted, TextEncoding encoding) {
+void FinishField(std::string& field, bool quoted, TextEncoding encoding, RecordFields& fields, size_t index) {
     bool quoteSeen = quoted, ascii = true;
     for (char& c : field) {
         if (c == '"' && !quoteSeen) {
@@ -55,7 +55,11 @@ void FinishField(std::string& field, bool quoted, TextEncoding encoding) {
     // A quoted field is its text as written: blanks inside the quotes are
     // the value's own (a text field's leading blank survives the round trip).
     if (!quoted) TrimBlanks(field);
-    if (encoding == TextEncoding::Utf8 && !ascii) field = Utf8ToCp1252(field);
+    if (encoding == TextEncoding::Utf8 && !ascii) {
+        Cp1252Changes changes;
+        field = Utf8ToCp1252Kept(field, &changes);
+        if (changes.referenced != 0 || changes.malformed != 0) fields.changed.push_back({index, changes});
+    }
 }
 
 enum class Parse { Record, Empty, End, NeedMore };
@@ -238,6 +242,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
     size_t count = 0;
     size_t ownedCount = 0;
     std::vector<std::string_view>& views = fields.views;
+    fields.changed.clear();
     auto finish = [&](Parse r) {
         if (r != Parse::Record) count = 0;
         fields.count = count;
@@ -307,7 +312,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
             while (k < end && (classes[static_cast<unsigned char>(text[k])] & kEndsField) == 0)
                 ++k;
             if (k >= end && !final) return finish(Parse::NeedMore);
-            FinishField(field, true, encoding);
+            FinishField(field, true, encoding, fields, count);
         } else {
             bool odd = false;
             k = scanner.FieldEnd(q, odd);
@@ -321,7 +326,7 @@ Parse ParseRecord(const char* text, size_t& p, size_t end, bool final, char deli
             } else {
                 std::string& field = ownedField();
                 field.assign(text + at, k - at);
-                FinishField(field, false, encoding);
+                FinishField(field, false, encoding, fields, count);
             }
         }
         ++count;
@@ -346,13 +351,10 @@ std::string NumberText(double value) {
     return Str(value);
 }
 
-// Whether `written`, a number's text after Val, lost digits of the plain
-// decimal `v` beyond its rounding to `decimals`: a double holds 15 digits
-// exactly and some more, so only a value of more digits can.
-bool LostDigits(std::string_view v, int decimals, std::string_view written) {
-    std::string exact = CanonicalDecimal(v);
-    if (exact.empty()) return false;
-    const bool negative = exact[0] == '-';
+// A decimal in CanonicalDecimal's form rounded half away from zero to
+// `decimals` places, in that form again.
+std::string RoundedDecimal(std::string exact, int decimals) {
+    const bool negative = !exact.empty() && exact[0] == '-';
     if (negative) exact.erase(0, 1);
     const size_t point = exact.find('.');
     std::string whole = exact.substr(0, point);
@@ -377,8 +379,17 @@ bool LostDigits(std::string_view v, int decimals, std::string_view written) {
         whole = digits.substr(0, digits.size() - fraction.size());
         fraction = digits.substr(digits.size() - fraction.size());
     }
-    const std::string rounded =
-        CanonicalDecimal((negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction));
+    if (whole.empty() && fraction.empty()) return "0";
+    return CanonicalDecimal((negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction));
+}
+
+// Whether `written`, a number's text after Val, lost digits of the plain
+// decimal `v` beyond its rounding to `decimals`: a double holds 15 digits
+// exactly and some more, so only a value of more digits can.
+bool LostDigits(std::string_view v, int decimals, std::string_view written) {
+    const std::string exact = CanonicalDecimal(v);
+    if (exact.empty()) return false;
+    const std::string rounded = RoundedDecimal(exact, decimals);
     size_t significant = 0;
     for (const char c : rounded)
         if (IsDigit(c) && (significant > 0 || c != '0')) ++significant;
@@ -429,6 +440,8 @@ bool DelimitedReader::Fill() {
     if (first_ && end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
         begin_ = 3;
         consumed_ = 3;
+        // A file that says it is UTF-8 is read as UTF-8.
+        encoding_ = TextEncoding::Utf8;
     }
     if (first_ && (end_ >= 3 || eof_)) first_ = false;
     return true;
@@ -497,6 +510,9 @@ void AppendDelimitedField(std::string& out, std::string_view value, char delimit
 }
 
 namespace {
+
+// The most decimals ShortMaskedNumber takes.
+constexpr int kMostShortDecimals = 15;
 
 // MaskedNumber's text of a value whose scaled whole number is below 9e15,
 // written into `out` (room for 40 characters): its length, or 0 for a value
@@ -653,7 +669,21 @@ void WritePlainDecimal(const PlainDecimal& d, int decimals, char* out) {
 } // namespace
 
 std::string MaskedNumber(double value, int decimals) {
-    decimals = std::clamp(decimals, 0, 15);
+    decimals = std::max(decimals, 0);
+    if (decimals > kMostShortDecimals) {
+        // The digits that read back as the value, rounded to the field:
+        // digits past a double's own would be those of its binary form.
+        const std::string exact = DecimalText(value, 0);
+        if (exact.empty()) return exact;
+        const std::string text = RoundedDecimal(exact, decimals);
+        const size_t point = text.find('.');
+        std::string out = text.substr(0, point);
+        out += '.';
+        if (out == "0.") out = ".";
+        if (point != std::string::npos) out += text.substr(point + 1);
+        out.append(static_cast<size_t>(decimals) - (out.size() - out.find('.') - 1), '0');
+        return out;
+    }
     char shortText[40];
     if (const std::size_t length = ShortMaskedNumber(value, decimals, shortText); length > 0)
         return std::string(shortText, length);
@@ -1226,8 +1256,15 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     int wholeDigits = 0;
     uint64_t nextCheck = kCheckEveryBytes;
     uint64_t written = 0, nextWriteCheck = kCheckEveryBytes;
+    // By variable, what its values lost of a file read as UTF-8.
+    std::vector<CharacterLosses> losses;
     while (second.Next(fields)) {
         ++line;
+        for (const RecordFields::Changed& c : fields.changed) {
+            if (c.field >= static_cast<size_t>(varCount)) continue; // refused whole
+            if (losses.size() <= c.field) losses.resize(c.field + 1);
+            losses[c.field].Add(line, c.changes);
+        }
         if (header && line == 1) continue;
         record.assign(static_cast<size_t>(std::max(recordLength, 0)), ' ');
         const std::string_view* const values = fields.views.data();
@@ -1263,7 +1300,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 }
                 continue;
             }
-            const int decimals = std::clamp(c.decimals, 0, 15);
+            const int decimals = std::max(c.decimals, 0);
             if (std::string_view text; ExactDecimal(v, decimals, text, wholeDigits)) {
                 const auto length = static_cast<int>(text.size());
                 if (wholeDigits > c.integerDigits || length > c.width) {
@@ -1320,7 +1357,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             char shortText[40];
             std::string longText;
             const char* placed = shortText;
-            std::size_t length = ShortMaskedNumber(value, decimals, shortText);
+            std::size_t length =
+                decimals <= kMostShortDecimals ? ShortMaskedNumber(value, decimals, shortText) : 0;
             if (length == 0) {
                 longText = MaskedNumber(value, decimals);
                 placed = longText.data();
@@ -1358,6 +1396,14 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
                  std::string(CRLF);
+    // What the variables lost comes first: a few notes, one or two a variable.
+    std::string lossNotes;
+    for (size_t f = 0; f < losses.size(); ++f)
+        lossNotes += CharacterLossNotes(losses[f], [&](int64_t record) {
+            return "Record" + NumberText(static_cast<double>(record)) + " Variable" +
+                   NumberText(static_cast<double>(f + 1)) + " - ";
+        });
+    notes.insert(0, lossNotes);
     if (request.UseExistingCodebook) {
         if (!out.Commit()) return Failed("Import", failed);
     } else {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Encoding.h"
 #include "utilities/importexport/ConverterCommon.h"
 
 // The fields of one record: views into the reader's buffer where a field is
@@ -23,6 +24,13 @@ struct RecordFields {
     bool trimmed = false;
     std::vector<std::string> owned;
     std::vector<size_t> ownedAt;
+    // The fields of a file read as UTF-8 that held what Windows-1252 lacks
+    // or bytes that are no UTF-8, and what became of them.
+    struct Changed {
+        size_t field;
+        Cp1252Changes changes;
+    };
+    std::vector<Changed> changed;
     size_t size() const { return count; }
     std::string_view operator[](size_t i) const { return views[i]; }
 };
@@ -32,7 +40,9 @@ inline constexpr int kMaxImportColumns = 2000;
 
 // Reads the records of a delimited text file one at a time, in a buffer of
 // fixed size: a quoted field may hold the delimiter, doubled quotes and line
-// breaks. Empty lines are no records; a Ctrl-Z ends the text.
+// breaks. Empty lines are no records; a Ctrl-Z ends the text. A file that
+// begins with UTF-8's byte-order mark is read as UTF-8 whatever the encoding
+// asked for.
 class DelimitedReader {
 public:
     DelimitedReader() = default;

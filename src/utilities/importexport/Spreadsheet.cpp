@@ -38,9 +38,11 @@ std::string SheetColumnName(int64_t column) {
     return name;
 }
 
-// A cell value that a date format shows as a date.
-bool IsDateSerial(double value) {
-    return value >= 1 && value < 2958466;
+// A cell value that a date format shows as a date: from the first day of
+// the workbook's date system to 12-31-9999. A value below 1 is a time of day
+// alone and stays a number (in the 1904 system it could be 01-01-1904 too).
+bool IsDateSerial(double value, bool date1904) {
+    return value >= 1 && value < (date1904 ? 2957004 : 2958466);
 }
 
 // A cell's number written as a plain decimal of at most 15 significant
@@ -185,9 +187,15 @@ bool ParseCellReference(std::string_view reference, int& column, int64_t& row) {
     return column > 0 && i > digits && i == reference.size() && row > 0;
 }
 
-std::string CellNumberText(double value, bool isDate) {
-    if (isDate && IsDateSerial(value)) return FormatDate(DateFromSerial(static_cast<int64_t>(value)));
-    return DecimalText(value, 15);
+std::string CellNumberText(double value, bool isDate, bool date1904) {
+    if (!isDate || !IsDateSerial(value, date1904)) return DecimalText(value, 15);
+    const auto day = static_cast<int64_t>(value);
+    // Day 0 of the 1904 system is 01-01-1904. The 1900 system counts a
+    // 02-29-1900 as day 60 (which the workbook shows), so its days before
+    // that lie one later than the days of the program's serial.
+    if (date1904) return FormatDate(DateFromSerial(day + 1462));
+    if (day == 60) return "02-29-1900";
+    return FormatDate(DateFromSerial(day < 60 ? day + 1 : day));
 }
 
 namespace {
@@ -289,6 +297,7 @@ public:
         if (!ReadEntry("xl/workbook.xml", text)) return false;
         pugi::xml_document doc;
         if (!doc.load_buffer(text.data(), text.size())) return false;
+        date1904_ = doc.child("workbook").child("workbookPr").attribute("date1904").as_bool();
         std::string rels;
         pugi::xml_document relDoc;
         if (ReadEntry("xl/_rels/workbook.xml.rels", rels)) relDoc.load_buffer(rels.data(), rels.size());
@@ -316,9 +325,13 @@ public:
         return true;
     }
 
+    // The workbook counts its dates from 01-01-1904 (ReadSheets tells).
+    bool Date1904() const { return date1904_; }
+
 private:
     zip_t* zip_ = nullptr;
     std::string refusal_;
+    bool date1904_ = false;
 };
 
 // Excel's escapes of characters XML cannot hold ("_x0009_").
@@ -475,10 +488,17 @@ std::string TooDeepRefusal(const std::string& entry) {
            " deep; no worksheet needs that many.";
 }
 
-// A text kept to at most kMaxCellText bytes; `cut` set when more came.
+// A text kept to at most kMaxCellText bytes; `cut` set when more came. The
+// cut falls between two characters (the parser hands over whole ones), so
+// that none is left half.
 void KeepText(std::string& into, std::string_view text, bool& cut) {
     if (into.size() + text.size() > kMaxCellText) cut = true;
-    if (into.size() < kMaxCellText) into.append(text.substr(0, kMaxCellText - into.size()));
+    if (into.size() >= kMaxCellText) return;
+    size_t n = std::min(text.size(), kMaxCellText - into.size());
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    into.append(text.substr(0, n));
 }
 
 struct SheetCell {
@@ -652,15 +672,24 @@ namespace {
 // A cell's text as the import file holds it: Excel's escapes decoded, in
 // the program's code page, with FixExcelData its control and upper
 // characters as blanks.
-std::string FinishedText(const std::string& text, int16_t fixExcelData) {
-    std::string value = Utf8ToCp1252(DecodeEscapes(text));
-    if (fixExcelData != 0)
-        for (char& ch : value) {
-            const auto u = static_cast<unsigned char>(ch);
-            if (u < 32 || u > 128) ch = ' ';
-        }
+std::string FinishedText(const std::string& text, int16_t fixExcelData, Cp1252Changes& changes) {
+    // What the code page lacks is kept as its reference, unless it becomes
+    // a blank anyway.
+    if (fixExcelData == 0) return Utf8ToCp1252Kept(DecodeEscapes(text), &changes);
+    std::string value = Utf8ToCp1252(DecodeEscapes(text), '\xFF');
+    for (char& ch : value) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 32 || u > 128) ch = ' ';
+    }
     return value;
 }
+
+// What the cells of one column lost: characters the code page lacks and
+// times of day, with the first row of each.
+struct ColumnLosses {
+    CharacterLosses characters;
+    int64_t timeCells = 0, timeFirst = 0;
+};
 
 // What a workbook's cells are read with: its shared texts and the styles
 // that show a date.
@@ -669,6 +698,11 @@ struct CellContext {
     const std::vector<char>& sharedCut;
     const std::vector<char>& dateStyle;
     int16_t fixExcelData;
+    // What the shared texts lost, by index (those that lost nothing are not here).
+    const std::unordered_map<size_t, Cp1252Changes>& sharedChanges;
+    bool date1904 = false;
+    // Where the pass that sees every cell once counts what the columns lost.
+    std::vector<ColumnLosses>* losses = nullptr;
 };
 
 // A cell's text in the import file; note(what) tells what became of a value
@@ -681,6 +715,8 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
                                        " characters and was cut.";
     std::string value;
     leadingBlank = false;
+    Cp1252Changes changes;
+    bool timeLost = false;
     if (c.type == "s") {
         // Shared texts are finished as they are read.
         char* end = nullptr;
@@ -688,6 +724,10 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         if (end != c.value.c_str() && index < x.shared.size()) {
             value = x.shared[static_cast<size_t>(index)];
             if (x.sharedCut[static_cast<size_t>(index)]) note(cutNote);
+            if (x.losses && !x.sharedChanges.empty())
+                if (const auto it = x.sharedChanges.find(static_cast<size_t>(index));
+                    it != x.sharedChanges.end())
+                    changes = it->second;
         } else {
             note("The cell names shared text " + Trim(c.value) +
                  ", which the workbook does not hold. The field was left empty.");
@@ -709,13 +749,22 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
                    end != number.c_str() + number.size() || !std::isfinite(v)) {
             note("The value " + Utf8ToCp1252(number) + " is not a number. The field was left empty.");
         } else {
-            value = CellNumberText(v, date);
-            if (!(date && IsDateSerial(v)) && std::strtod(value.c_str(), nullptr) != v)
+            value = CellNumberText(v, date, x.date1904);
+            if (date && IsDateSerial(v, x.date1904))
+                timeLost = v != std::floor(v);
+            else if (std::strtod(value.c_str(), nullptr) != v)
                 note("The number " + number + " has more than 15 significant digits; it was written as " +
                      value + ".");
         }
     }
-    if (c.type == "inlineStr" || c.type == "str") value = FinishedText(value, x.fixExcelData);
+    if (c.type == "inlineStr" || c.type == "str") value = FinishedText(value, x.fixExcelData, changes);
+    if (x.losses && (timeLost || changes.referenced != 0 || changes.malformed != 0) && c.column >= 1) {
+        std::vector<ColumnLosses>& losses = *x.losses;
+        if (losses.size() < static_cast<size_t>(c.column)) losses.resize(static_cast<size_t>(c.column));
+        ColumnLosses& l = losses[static_cast<size_t>(c.column - 1)];
+        l.characters.Add(c.row, changes);
+        if (timeLost && (l.timeCells++ == 0 || c.row < l.timeFirst)) l.timeFirst = c.row;
+    }
     if (c.type == "s" || c.type == "inlineStr" || c.type == "str")
         leadingBlank = !value.empty() && value[0] == ' ';
     if (c.cut && c.type != "s") note(cutNote);
@@ -893,6 +942,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     // no more of it is kept than a cell holds.
     std::vector<std::string> shared;
     std::vector<char> sharedCut;
+    std::unordered_map<size_t, Cp1252Changes> sharedChanges;
     if (zip_file_t* part = book.OpenEntry("xl/sharedStrings.xml")) {
         XmlPart texts(part, &control);
         size_t held = 0;
@@ -900,8 +950,13 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         auto keep = [&](std::string text, bool cut) {
             held += text.size() + sizeof(std::string) + 1;
             if (tooMany || (tooMany = held > kMaxSharedTexts)) return;
-            shared.push_back(FinishedText(text, settings.FixExcelData));
+            Cp1252Changes changes;
+            shared.push_back(FinishedText(text, settings.FixExcelData, changes));
             sharedCut.push_back(cut ? 1 : 0);
+            if (changes.referenced != 0 || changes.malformed != 0) {
+                sharedChanges.emplace(shared.size() - 1, changes);
+                held += 64;
+            }
         };
         SharedTextReader<decltype(keep)> reader(keep);
         const bool ok = texts.Parse(reader);
@@ -936,7 +991,11 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         }
     }
     if (!book.Refusal().empty()) return refuse(book.Refusal());
-    const CellContext context{shared, sharedCut, dateStyle, settings.FixExcelData};
+    const CellContext context{shared,        sharedCut,      dateStyle, settings.FixExcelData,
+                              sharedChanges, book.Date1904()};
+    std::vector<ColumnLosses> losses;
+    CellContext measuring = context;
+    measuring.losses = &losses;
 
     // The range runs from A1 to the last row and column that hold a value
     // (the sheet's own dimension may claim any range). Before anything is
@@ -964,7 +1023,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             previousRow = c.row;
             if (c.row < 1 || c.row > kMaxRows || c.column > kMaxImportColumns) return;
             noteBytes = 0;
-            const std::string text = CellText(c, context, countNote, leadingBlank);
+            const std::string text = CellText(c, measuring, countNote, leadingBlank);
             if (!(request.Header && c.row == 1)) layout.Field(static_cast<size_t>(c.column - 1), text);
             if (rowCost.size() <= static_cast<size_t>(c.row))
                 rowCost.resize(static_cast<size_t>(c.row) + 1, 0);
@@ -1174,6 +1233,21 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more cells like these." + std::string(CRLF) +
                  std::string(CRLF);
+    // What the columns lost comes first: a note or two a column.
+    std::string lossNotes;
+    for (size_t i = 0; i < losses.size(); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        const auto where = [&](int64_t row) {
+            return "Cell " + SheetColumnName(column) + IntegerText(row) + " - ";
+        };
+        lossNotes += CharacterLossNotes(losses[i].characters, where);
+        if (losses[i].timeCells != 0)
+            lossNotes += where(losses[i].timeFirst) +
+                         "Dates kept without their time of day: " + IntegerText(losses[i].timeCells) +
+                         (losses[i].timeCells == 1 ? " cell" : " cells") +
+                         " of this variable, the first of them here." + std::string(CRLF) + std::string(CRLF);
+    }
+    notes.insert(0, lossNotes);
 
     ConverterRequest next = request;
     next.External = work;

@@ -26,5 +26,6 @@ std::vector<std::string> WorkbookSheetNames(const std::string& path);
 bool ParseCellReference(std::string_view reference, int& column, int64_t& row);
 
 // The text a cell's value gives in the import file: numbers with up to 15
-// significant digits and no 0 before the point, dates as mm-dd-yyyy.
-std::string CellNumberText(double value, bool isDate);
+// significant digits and no 0 before the point, dates as mm-dd-yyyy (the
+// date alone) as the workbook shows them in its date system.
+std::string CellNumberText(double value, bool isDate, bool date1904 = false);

@@ -363,23 +363,7 @@ bool ValidUtf8WithWideCharacters(std::string_view bytes) {
 // came from.
 std::string SourceLine(std::string_view line) {
     if (!ValidUtf8WithWideCharacters(line)) return std::string(line);
-    std::string out;
-    out.reserve(line.size());
-    for (size_t i = 0; i < line.size();) {
-        if (static_cast<unsigned char>(line[i]) < 0x80) {
-            out += line[i++];
-            continue;
-        }
-        char32_t cp = 0;
-        const size_t length = Utf8CharacterAt(line, i, cp);
-        const std::string byte = Utf8ToCp1252(line.substr(i, length), '\0');
-        if (byte.size() == 1 && byte[0] != '\0')
-            out += byte;
-        else
-            out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
-        i += length;
-    }
-    return out;
+    return Utf8ToCp1252Kept(line);
 }
 
 } // namespace

@@ -142,7 +142,14 @@ TEST(MaskedNumber, DecimalsAndLeadingZero) {
                  {8999999999999999, 0, "8999999999999999"},
 
                  {1e16, 0, "10000000000000000"},
-                 {-1e16, 2, "-10000000000000000.00"}};
+                 {-1e16, 2, "-10000000000000000.00"},
+                 // More decimals than 15: the value's own digits, rounded to the field.
+                 {2.2e-16, 17, ".00000000000000022"},
+                 {-2.5e-17, 18, "-.000000000000000025"},
+                 {1.5, 16, "1.5000000000000000"},
+                 {0.12345678901234568, 16, ".1234567890123457"},
+                 {-1e-20, 16, ".0000000000000000"},
+                 {5e-324, 324, "." + std::string(323, '0') + "5"}};
     for (const Case& c : cases)
         EXPECT_EQ(MaskedNumber(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
 }
