@@ -37,7 +37,7 @@ bool StartupSequence::Start(const std::string& commandLineFile) {
         const int result = login.exec();
         // The password given for automation is not passed on to anything started later.
         qunsetenv(kLoginEnvironmentVariable.data());
-        if (result != QDialog::Accepted) {
+        if (result != QDialog::Accepted || ending_) {
             splash_.reset();
             return false;
         }
@@ -57,11 +57,20 @@ bool StartupSequence::Start(const std::string& commandLineFile) {
         ShowMessage(r.Message, "Error", kStyleError);
     }
     Codebook().VarCapacity = 2000;
+    // The session may have ended while a window of the start-up waited (the
+    // login, a message): the event loop has not run yet, so nothing else
+    // would end the program.
+    if (ending_) {
+        Platform().busy->SetBusy(false);
+        splash_.reset();
+        return false;
+    }
     timer1_.start(options_.splashMilliseconds);
     return true;
 }
 
 void StartupSequence::Timer1_Timer() {
+    if (ending_) return;
     main_ = new DesignForm;
     main_->setAttribute(Qt::WA_DeleteOnClose);
     // The splash stays up until the main window has drawn itself: a window
@@ -109,7 +118,18 @@ void StartupSequence::HandFile(const QString& file) {
 }
 
 void StartupSequence::EndSession() {
+    // A main window that waits for its first paint finishes its start and
+    // closes as File > Exit does.
+    if (main_ && !started_) FinishStart();
     if (!MainWindow()) {
+        // Still starting: the start goes no further. quit() alone does nothing
+        // before the event loop runs (a window of the start-up, such as the
+        // login, can take the signal in its own loop), so the start-up looks
+        // at ending_ at each step, and a window waiting for an answer closes.
+        ending_ = true;
+        timer1_.stop();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         QCoreApplication::quit();
         return;
     }

@@ -42,6 +42,8 @@ public:
     // The session's end (SIGTERM): the program closes as File > Exit does,
     // whatever windows are open; during the start-up it ends.
     void EndSession();
+    // The session ended before the main window was up.
+    bool Ending() const { return ending_; }
 
 signals:
     void mainWindowShown(DesignForm* window);
@@ -60,5 +62,6 @@ private:
     QStringList pendingFiles_;
     bool pendingActivate_ = false;
     bool started_ = false;
+    bool ending_ = false;
     QTimer firstPaintWait_;
 };

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <csignal>
 
 #include "ProgramDoors.h"
@@ -39,6 +40,16 @@ int main(int argc, char** argv) {
     // large") and is reported like any other failed save; the signal's
     // default would end the program and lose the unsaved work.
     std::signal(SIGXFSZ, SIG_IGN);
+    // SIGTERM and SIGINT are taken from the first moment: each writes a byte
+    // that the event loop reads once the start-up has made it.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        struct sigaction action {};
+        action.sa_handler = OnTerminate;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
     // The web views' engine start-up (shared graphics contexts, no sandbox as
     // root) must be set before the application object.
     PrepareWebEngine();
@@ -46,6 +57,25 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("orvalis"));
     QApplication::setDesktopFileName(QStringLiteral("orvalis"));
     QApplication::setWindowIcon(ProgramIcon());
+
+    // The session's end (SIGTERM) closes the program as File > Exit does;
+    // before the start-up runs, whatever waits (a message) closes and the
+    // program ends there.
+    StartupSequence* session = nullptr;
+    bool sessionEnded = false;
+    if (signalPipe[0] >= 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&session, &sessionEnded] {
+            char byte = 0;
+            [[maybe_unused]] ssize_t n = read(signalPipe[0], &byte, 1);
+            if (session) {
+                session->EndSession();
+                return;
+            }
+            sessionEnded = true;
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+    }
 
     // The first argument names the file; quotes around it are dropped, and it
     // is made absolute so that a running copy finds it too.
@@ -74,21 +104,8 @@ int main(int argc, char** argv) {
     StartupSequence startup;
     QObject::connect(&instance, &SingleInstance::fileHanded, &startup, &StartupSequence::HandFile);
 
-    // The session's end (SIGTERM) closes the program as File > Exit does.
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&startup] {
-            char byte = 0;
-            [[maybe_unused]] ssize_t n = read(signalPipe[0], &byte, 1);
-            startup.EndSession();
-        });
-        struct sigaction action {};
-        action.sa_handler = OnTerminate;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
-    }
+    session = &startup;
+    if (sessionEnded) return 0;
 
     if (!startup.Start(file)) return 0;
     return QApplication::exec();

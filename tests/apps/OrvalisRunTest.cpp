@@ -205,6 +205,25 @@ TEST_F(OrvalisRunTest, CheckTestsTheSyntaxAlone) {
               (std::vector<std::string>{"Satisfaction.cod", "Satisfaction.dat", "Satisfaction.pro"}));
 }
 
+// The help page of the procedure file's keywords names the comment lines the
+// interpreter takes: an apostrophe, or REM and a blank (never an asterisk,
+// which it refuses).
+TEST_F(OrvalisRunTest, CommentLinesAreThoseTheHelpNames) {
+    std::string page;
+    ASSERT_TRUE(ReadWholeFile(ORVALIS_SHARE_DIR "/help/112.html", page));
+    EXPECT_NE(page.find("Lines that start with an apostrophe (') or with REM and a blank are comments."),
+              std::string::npos);
+    EXPECT_EQ(page.find("asterisk"), std::string::npos);
+    project.Write("comments.pro", "' A note\r\nSTUDY Satisfaction\r\nREM another note\r\nLIST ID\r\n"
+                                  "'LIST NOSUCH\r\n..\r\n");
+    const Outcome o = Run({"--check", "comments.pro"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    project.Write("star.pro", "STUDY Satisfaction\r\n* not a comment\r\nLIST ID\r\n..\r\n");
+    const Outcome star = Run({"--check", "star.pro"});
+    EXPECT_NE(star.status, 0);
+    EXPECT_NE(star.err.find("First word on line is not valid"), std::string::npos) << star.err;
+}
+
 TEST_F(OrvalisRunTest, ASyntaxErrorNamesItsProcedureAndLine) {
     project.Write("bad.pro", "STUDY Satisfaction\r\nLIST ID\r\n..\r\nSTUDY Satisfaction\r\n\r\nREM two\r\n"
                              "LIST ID NOSUCH\r\n..\r\n");
@@ -293,6 +312,35 @@ TEST_F(OrvalisRunTest, AMapOfATableOfMeansSaysWhyThereIsNoMap) {
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(text.find(points, first + 1), std::string::npos);
     EXPECT_NE(text.find("After the map"), std::string::npos);
+}
+
+// MAP whose table step refuses the table (a code weight out of range): the
+// refusal is a line of the results, no Map work file is read (none in a new
+// folder; an earlier MAP's after one) and the run goes on.
+TEST_F(OrvalisRunTest, AMapWhoseTableIsRefusedSaysSoAndTheRunGoesOn) {
+    const std::string refused = "STUDY Satisfaction\r\nTITLE Weighted map\r\nOPTIONS WT=(V2 1=1E40)\r\n"
+                                "MAP OVERALL BY REGION\r\n..\r\nSTUDY Satisfaction\r\nTITLE After the map\r\n"
+                                "LIST ID\r\n..\r\n";
+    const std::string earlier = "STUDY Satisfaction\r\nTITLE Counts mapped\r\nOPTIONS PL=A\r\n"
+                                "MAP VALUE BY REGION\r\n..\r\n";
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "after an earlier MAP" : "in a new folder");
+        if (after) {
+            project.Write("earlier.pro", earlier);
+            ASSERT_EQ(Run({"earlier.pro"}).status, 0);
+        }
+        project.Write("refused.pro", refused);
+        const Outcome o = Run({"refused.pro"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        const std::string text = Unrtf(project.File("refused.rtf"));
+        EXPECT_NE(text.find("The code weight V2 1=1E40 is too large: a weight must lie between -3.4E+38 and "
+                            "3.4E+38."),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Correspondence Analysis"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Summary of Row and Column"), std::string::npos) << text;
+        EXPECT_NE(text.find("After the map"), std::string::npos) << text;
+    }
 }
 
 // A computed value whose whole digits do not fit its field is left blank;

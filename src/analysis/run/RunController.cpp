@@ -663,6 +663,17 @@ FileResult RunController::WriteNotAvailable(Session& session, const std::string&
     return writer.CloseResultsFile();
 }
 
+std::string ProcedureFileContents(std::string_view text) {
+    std::string contents;
+    contents.reserve(text.size() + text.size() / 16);
+    for (char ch : text) {
+        if (ch == '\r') continue;
+        if (ch == '\n') contents += '\r';
+        contents += ch;
+    }
+    return contents;
+}
+
 ProcedureSave SaveProcedureTextForRun(const std::string& text, const std::string& procedureFilePath,
                                       const std::string& toplineBackupPath, const std::string& projectPath,
                                       const std::string& loginName) {
@@ -684,14 +695,6 @@ ProcedureSave SaveProcedureTextForRun(const std::string& text, const std::string
         out.Path = procedureFilePath;
         out.OwnFile = true;
     }
-    // Procedure files are written with CR LF line ends.
-    std::string contents;
-    contents.reserve(text.size() + text.size() / 16);
-    for (char ch : text) {
-        if (ch == '\r') continue;
-        if (ch == '\n') contents += '\r';
-        contents += ch;
-    }
-    out.Result = ReplaceFile(out.Path, contents);
+    out.Result = ReplaceFile(out.Path, ProcedureFileContents(text));
     return out;
 }

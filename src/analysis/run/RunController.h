@@ -141,6 +141,10 @@ struct ProcedureSave {
     std::string Path;
     bool OwnFile = false; // saved to its own file (the text counts as unchanged)
 };
+// Procedure files are written with CR LF line ends, whatever ends the
+// editor's lines have (a lone LF, CR LF).
+std::string ProcedureFileContents(std::string_view text);
+
 ProcedureSave SaveProcedureTextForRun(const std::string& text, const std::string& procedureFilePath,
                                       const std::string& toplineBackupPath, const std::string& projectPath,
                                       const std::string& loginName);

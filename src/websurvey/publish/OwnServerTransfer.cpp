@@ -150,14 +150,26 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
 
 bool PageHoldsResponses(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    // A response file edited or copied on another system may end its lines
+    // with CR LF, LF or a lone CR: each is one line end.
     std::string line;
     bool start = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (start && line.rfind("Respondent_ID: ", 0) == 0) return true;
+    auto endLine = [&] {
+        const bool holds = start && line.rfind("Respondent_ID: ", 0) == 0;
         start = line.rfind("Orvalis_ID", 0) == 0;
+        line.clear();
+        return holds;
+    };
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && in.peek() == '\n') in.get();
+            if (endLine()) return true;
+        } else if (line.size() < 64) {
+            // Only a line's start is compared.
+            line += static_cast<char>(c);
+        }
     }
-    return false;
+    return endLine();
 }
 
 std::string PageHoldsResponsesText(const std::string& page) {

@@ -367,6 +367,47 @@ TEST_F(DesktopStart, ACancelledLoginEndsTheProgramWithoutSettings) {
     EXPECT_EQ(startup.MainWindow(), nullptr);
 }
 
+// The session's end while the program is still starting ends it there: in the
+// login's own loop (the dialog closes, no settings), and before the start-up
+// runs at all (the signal's byte read by an earlier loop): quit() alone does
+// nothing before the event loop runs, and the program stayed up.
+TEST_F(DesktopStart, TheSessionsEndWhileStartingEndsTheProgram) {
+    for (const bool login : {false, true}) {
+        SCOPED_TRACE(login ? "in the login" : "before the start-up");
+        if (login) {
+            ASSERT_TRUE(MakeDirectories(ConfigFolder()));
+            ASSERT_TRUE(ReplaceFile(UserListPath(), "\nanna,secret\n"));
+        }
+        StartupSequence startup(Quick());
+        QSignalSpy shown(&startup, &StartupSequence::mainWindowShown);
+        bool loginShown = false, stillOpen = false;
+        if (login) {
+            WhenModalShows([&](QWidget* modal) {
+                loginShown = qobject_cast<DesignLogin*>(modal) != nullptr;
+                QTimer::singleShot(0, &startup, [&] { startup.EndSession(); });
+                // Only should the session's end leave it open.
+                QTimer::singleShot(5000, modal, [&, modal] {
+                    stillOpen = true;
+                    modal->close();
+                });
+            });
+        } else {
+            startup.EndSession();
+        }
+        EXPECT_FALSE(startup.Start(""));
+        EXPECT_EQ(loginShown, login);
+        EXPECT_FALSE(stillOpen) << "the login stayed open after the session's end";
+        EXPECT_TRUE(startup.Ending());
+        EXPECT_EQ(startup.Splash(), nullptr);
+        EXPECT_FALSE(platform.busy.IsBusy());
+        bool later = false;
+        QTimer::singleShot(Quick().splashMilliseconds + 20, &startup, [&] { later = true; });
+        ASSERT_TRUE(WaitFor([&] { return later; }));
+        EXPECT_EQ(shown.count(), 0);
+        EXPECT_EQ(startup.MainWindow(), nullptr);
+    }
+}
+
 // A due automatic check runs first; the command-line file is opened after it.
 TEST_F(DesktopStart, TheUpdateCheckDoesNotKeepTheCommandLineFileFromOpening) {
     ASSERT_TRUE(MakeDirectories(ConfigFolder()));

@@ -26,6 +26,31 @@ def wait_for(predicate, seconds, what):
     raise SystemExit("timed out waiting for " + what)
 
 
+def early_sigterm(program, env):
+    """A SIGTERM at any moment of the start-up ends the program: before its
+    event loop runs, while the splash shows, as the main window comes up."""
+    for tenth in range(13):
+        delay = 0.1 * tenth
+        start = subprocess.Popen([program], env=env)
+        try:
+            time.sleep(delay)
+            start.send_signal(signal.SIGTERM)
+            try:
+                code = start.wait(30)
+            except subprocess.TimeoutExpired:
+                raise SystemExit("a SIGTERM %.1f s after the start was lost: the program stayed up"
+                                 % delay)
+            # Before the program's own handler is set (while its libraries
+            # load) the signal's default ends it.
+            if code not in (0, -signal.SIGTERM):
+                raise SystemExit("a SIGTERM %.1f s after the start ended the program with %d"
+                                 % (delay, code))
+        finally:
+            if start.poll() is None:
+                start.kill()
+                start.wait()
+
+
 def main():
     program, fixtures = sys.argv[1], sys.argv[2]
     home = tempfile.mkdtemp(prefix="orvalis-smoke-")
@@ -61,6 +86,7 @@ def main():
             raise SystemExit("the program ended with %d" % code)
         if os.stat(settings).st_mtime_ns == 0:
             raise SystemExit("the exit did not write the settings")
+        early_sigterm(program, env)
         print("smoke test passed")
     finally:
         if first is not None and first.poll() is None:

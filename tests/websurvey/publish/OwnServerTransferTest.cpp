@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -279,10 +280,21 @@ TEST_F(OwnServerTransferTest, UploadFailuresStopWithTheirMessage) {
 // upload would publish every answer. The main page, a numbered page and the
 // start page are each checked; a page that only mentions the words is sent.
 TEST_F(OwnServerTransferTest, UploadRefusesAPageThatHoldsResponses) {
-    const std::string responses = "Orvalis_ID 10.0.0.1\r\nRespondent_ID: ABC\r\nPage_Number: 1\r\n"
-                                  "Date_Time: Dec 1, 2026 at 10:00:00\r\nQ1: 2\r\n\r\n";
-    for (const char* replaced : {"opinion.htm", "opinion_2.htm", "opinion_start.htm", ""}) {
-        SCOPED_TRACE(replaced);
+    const std::string crLf = "Orvalis_ID 10.0.0.1\r\nRespondent_ID: ABC\r\nPage_Number: 1\r\n"
+                             "Date_Time: Dec 1, 2026 at 10:00:00\r\nQ1: 2\r\n\r\n";
+    // Whatever its line ends: CR LF, LF or a lone CR.
+    std::string lf = crLf, cr = crLf;
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    cr.erase(std::remove(cr.begin(), cr.end(), '\n'), cr.end());
+    const std::pair<const char*, std::string> variants[] = {{"opinion.htm", crLf},
+                                                            {"opinion_2.htm", crLf},
+                                                            {"opinion_start.htm", crLf},
+                                                            {"opinion.htm", lf},
+                                                            {"opinion.htm", cr},
+                                                            {"opinion_2.htm", cr},
+                                                            {"", crLf}};
+    for (const auto& [replaced, responses] : variants) {
+        SCOPED_TRACE(std::string(replaced) + (responses == cr ? " CR" : responses == lf ? " LF" : " CR LF"));
         TempDir dir;
         OwnServerSurvey saved = survey_;
         survey_.ProjectPath = dir.Path();

@@ -310,6 +310,12 @@ void Banners::Run() {
             return o_.TableZoom;
         });
     if (!started) return;
+    if (map_) {
+        if (FileResult r = RemoveMapWorkFile(MapWorkFilePath(w_.OutputPath)); !r) {
+            run_.Errors.Fail(r.Message);
+            return;
+        }
+    }
     // A table of means reads the banner procedure's stored defaults, also in a MAP.
     if (o_.StubParametric) {
         const std::string& stored = settings.DefaultOptions[kBannersOptionTable.DefaultOptionsIndex];
@@ -523,10 +529,9 @@ void Banners::Run() {
         for (int r = 0; r < rows; ++r)
             rowLabels.push_back(table_.Stub.CategoryAt(r).Label);
         columnLabels = marks.ColumnLabels;
-        std::string path = w_.OutputPath;
-        if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".rtf") == 0) path.resize(path.size() - 4);
-        if (FileResult r = WriteMapWorkFile(path + "-Map", MapWorkFileOf(table_, rowLabels, columnLabels,
-                                                                         rows, columns, w_.PagePosition));
+        if (FileResult r = WriteMapWorkFile(
+                MapWorkFilePath(w_.OutputPath),
+                MapWorkFileOf(table_, rowLabels, columnLabels, rows, columns, w_.PagePosition));
             !r) {
             frame_.Discard();
             run_.Errors.Fail(r.Message);

@@ -1,6 +1,9 @@
 #include "analysis/procedures/banners/MapWorkFile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "analysis/procedures/banners/BannerTests.h"
 #include "base/NumberText.h"
@@ -122,6 +125,17 @@ bool ParseMapWorkFile(std::string_view text, MapWorkFile& map, std::string& erro
         return false;
     }
     return true;
+}
+
+std::string MapWorkFilePath(const std::string& resultsPath) {
+    std::string path = resultsPath;
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".rtf") == 0) path.resize(path.size() - 4);
+    return path + "-Map";
+}
+
+FileResult RemoveMapWorkFile(const std::string& path) {
+    if (std::remove(path.c_str()) == 0 || errno == ENOENT) return {};
+    return FileFailure("Cannot remove " + path + ": " + std::strerror(errno));
 }
 
 bool ReadMapWorkFile(const std::string& path, MapWorkFile& map, std::string& error) {

@@ -29,6 +29,15 @@ MapWorkFile MapWorkFileOf(const BannerTable& table, const std::vector<std::strin
                           const std::vector<std::string>& columnLabels, int rows, int columns,
                           int pagePosition);
 
+// The Map work file beside a results document: its path without ".rtf",
+// then "-Map".
+std::string MapWorkFilePath(const std::string& resultsPath);
+
+// The table step of a MAP removes the last one before it starts, so that a
+// table it refuses or does not finish leaves none: the mapping step then
+// never reads another table's. Ok when there was none.
+FileResult RemoveMapWorkFile(const std::string& path);
+
 std::string MapWorkFileText(const MapWorkFile& map);
 FileResult WriteMapWorkFile(const std::string& path, const MapWorkFile& map);
 

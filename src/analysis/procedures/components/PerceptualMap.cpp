@@ -350,10 +350,13 @@ void MapRun::Run() {
     ParseBannerOptions(IsAllBlanks(stored) ? kShippedBannerDefaults : stored, table, false);
     ParseBannerOptions(s.ProcedureOptions, table, false);
     const bool means = table.StubParametric != 0;
-    std::string base = w_.OutputPath;
-    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".rtf") == 0) base.resize(base.size() - 4);
+    const std::string workPath = MapWorkFilePath(w_.OutputPath);
+    // The table step removed the last work file before it began: with none
+    // now, it refused the table (its results say why), was stopped or failed
+    // (the run knows), and there is nothing to map. The run goes on.
+    if (run_.Errors.Failed() || (!means && !PathExists(workPath))) return;
     std::string error;
-    if (!means && !ReadMapWorkFile(base + "-Map", map_, error)) {
+    if (!means && !ReadMapWorkFile(workPath, map_, error)) {
         // The table pass has finished its document; it stays as it is.
         run_.Errors.Fail(error);
         return;

@@ -1201,7 +1201,7 @@ bool AnalysisForm::WriteChangedCodebook() {
 bool AnalysisForm::WriteProcedureFile(const std::string& path) {
     std::string text = EditorText();
     if (!text.empty() && text.back() != '\n') text += '\n';
-    const FileResult r = ReplaceFile(path, text);
+    const FileResult r = ReplaceFile(path, ProcedureFileContents(text));
     if (!r) {
         modalMessageOpen_ = true;
         ShowMessage("The procedure file " + path + " could not be saved: " + r.Message, "Error", kStyleError);

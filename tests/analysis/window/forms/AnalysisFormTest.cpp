@@ -304,6 +304,37 @@ TEST_F(AnalysisWindow, OptionsDialogEditsTheOptionsLine) {
     EXPECT_EQ(form->AnalysisText->toPlainText(), before);
 }
 
+// Save writes a procedure file with CR LF line ends, as the run's save does:
+// the file as loaded, and after an Options OK that rewrote a line.
+TEST_F(AnalysisWindow, SaveWritesCrLfLineEndsAlsoAfterAnOptionsChange) {
+    auto form = OpenDemo();
+    const std::string path = project.File("LineEnds.pro");
+    ASSERT_TRUE(ReplaceFile(path, "STUDY Satisfaction\r\nDESCRIPTIVE AGE\r\nOP MI=Y\r\n..\r\n").Ok);
+    ASSERT_TRUE(form->LoadProcedureFile(path));
+    const auto crLfOnly = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+        return text.find('\n') != std::string::npos;
+    };
+    form->SaveButton_Click();
+    EXPECT_TRUE(crLfOnly(Contents(path))) << Contents(path);
+
+    PutCaret(*form, 20);
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<OptionsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        const int row = dialog->RowOfCode("SU");
+        ASSERT_GE(row, 0);
+        dialog->Grid1->item(row, 2)->setText(QStringLiteral("Y"));
+        dialog->OKButton->click();
+    });
+    form->AnalysisOptions->trigger();
+    form->SaveButton_Click();
+    const std::string saved = Contents(path);
+    EXPECT_NE(saved.find("\r\nOptions "), std::string::npos) << saved;
+    EXPECT_TRUE(crLfOnly(saved)) << saved;
+}
+
 TEST_F(AnalysisWindow, OptionsDialogOkWithoutAChangeKeepsTheLinesAsWritten) {
     auto form = OpenDemo();
     // DS reads as N to the procedure; the dialog's check cannot read the
@@ -565,7 +596,7 @@ TEST_F(AnalysisWindow, UnsavedTextIsNeverLost) {
         [](QWidget* modal) { ClickButton(qobject_cast<QMessageBox*>(modal), QStringLiteral("Yes")); });
     form->close();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(Contents(folder + "/Satisfaction.pro").rfind("REM new line\n", 0), 0u);
+    EXPECT_EQ(Contents(folder + "/Satisfaction.pro").rfind("REM new line\r\n", 0), 0u);
 }
 
 } // namespace
