@@ -1679,7 +1679,11 @@ TEST_F(ResultsWindowTest, AnIdleWindowCostsNextToNothing) {
 
 // Keys typed into a long document laid out to its end answer at once, at its
 // top as on its last page. (An edit laid out again everything from the key
-// down to the end, each table whole: seconds a key near the top.)
+// down to the end, each table whole: seconds a key near the top, every key.)
+// The first key far above where the layout has come starts the layout over
+// from the top, which lets go of every paragraph's layout once: a step that
+// grows with the document, bounded here as the window's longest steps are;
+// the keys after it lay out no more than the view.
 TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
     constexpr int kPages = 1200;
     auto form = OpenLaidOut(folder, "typed-pages.rtf", kPages);
@@ -1688,11 +1692,13 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
         const char* where;
         std::function<void()> go;
         QString paragraph; // the paragraph typed into
+        const char* screenshot;
     };
     const Case cases[] = {
         {"at the top", [&] { QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier); },
-         QStringLiteral("Table 1")},
-        {"on the last page", [&] { form->GoToPage(kPages); }, QStringLiteral("Table %1").arg(kPages)},
+         QStringLiteral("Table 1"), "results-long-document-typed-top"},
+        {"on the last page", [&] { form->GoToPage(kPages); }, QStringLiteral("Table %1").arg(kPages),
+         "results-long-document-typed-end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -1700,26 +1706,32 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
         c.go();
         QTest::qWait(200);
         ASSERT_EQ(CaretParagraph(view), c.paragraph);
-        // The longest the window's thread was away from its event loop while
-        // the keys came (the letter's drawing included), in its own
-        // processor time.
-        EventLoopGaps gaps;
-        for (const char* key : {"x", "y", "z"}) {
-            QTest::keyClicks(view, key);
-            QTest::qWait(50);
-        }
+        // The longest the window's thread was away from its event loop for
+        // the first key and for the keys after it (each key's drawing
+        // included), in its own processor time.
+        EventLoopGaps first;
+        QTest::keyClicks(view, "x");
+        QTest::qWait(50);
+        first.Stop();
+        EventLoopGaps after;
+        QTest::keyClicks(view, "y");
+        QTest::qWait(50);
+        QTest::keyClicks(view, "z");
+        QTest::qWait(50);
         ASSERT_EQ(CaretParagraph(view), "xyz" + c.paragraph);
         QTest::keyClick(view, Qt::Key_Backspace);
         QTest::qWait(50);
         QTest::keyClick(view, Qt::Key_Backspace);
         QTest::qWait(50);
-        gaps.Stop();
-        std::cout << "keys " << c.where << ": longest wait " << gaps.LongestProcessorMilliseconds()
-                  << " ms of processor time (" << gaps.LongestClockMilliseconds() << " ms on the clock)\n";
+        after.Stop();
+        std::cout << "keys " << c.where << ": first " << first.LongestProcessorMilliseconds()
+                  << " ms of processor time, longest after it " << after.LongestProcessorMilliseconds()
+                  << " ms (" << first.LongestClockMilliseconds() << " and "
+                  << after.LongestClockMilliseconds() << " ms on the clock)\n";
         EXPECT_EQ(CaretParagraph(view), "x" + c.paragraph);
-        EXPECT_LT(gaps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(100));
-        SaveScreenshot(form.get(), QStringLiteral("results-long-document-typed-") +
-                                       (c.paragraph == QStringLiteral("Table 1") ? "top" : "end"));
+        EXPECT_LT(first.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(1000));
+        EXPECT_LT(after.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(100));
+        SaveScreenshot(form.get(), c.screenshot);
     }
 }
 
