@@ -526,6 +526,7 @@ void ResultsDocumentView::AdoptDocument(ReadDocument read) {
     // The control deletes a document it made itself; one adopted before goes here.
     setDocument(adopted);
     pacer_->Watch(adopted);
+    paintedBlock_ = 0;
     DropPrintLayout();
     if (oldIsOurs) delete old;
     // The page height, which the editor's own width setting has dropped.
