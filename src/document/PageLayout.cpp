@@ -1,5 +1,6 @@
 #include "document/PageLayout.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -104,13 +106,27 @@ double UnitScale(int unit) {
     return TwipsDevice::kDotsPerInch / 96.0 / unit;
 }
 
-// Keeps the text layout's own timers from running: it would lay the rest
-// of the document out in steps that double up to 200,000 characters (a
-// second or two each) while the window's events are let through between
-// the layout's own steps.
+// Keeps the text layout's own steps from running: it would lay the rest of
+// the document out in steps that double up to 200,000 characters (a second
+// or two each) while the window's events are let through between the
+// layout's own steps. Only the step timer's events are taken (told by its
+// interval): the layout's report of its size comes on a timer that fires at
+// once and stops only when its event arrives, so taking that one kept the
+// thread spinning for as long as the layout lived.
 class TimerStop : public QObject {
 protected:
-    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Timer) return false;
+        const int id = static_cast<QTimerEvent*>(event)->timerId();
+        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(watched->thread());
+        if (dispatcher == nullptr) return true;
+        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(watched))
+            if (timer.timerId == id) return timer.interval == kLayoutStepInterval;
+        return true;
+    }
+
+private:
+    static constexpr int kLayoutStepInterval = 10; // the text layout's, in ms
 };
 
 } // namespace

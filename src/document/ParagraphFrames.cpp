@@ -136,6 +136,20 @@ void CollectParagraphFrames(QTextFrame* parent, std::vector<QTextFrame*>& found)
     }
 }
 
+// The same for the frames that reach into positions `from` to `to`: a long
+// document holds thousands of tables, and a drawing needs those in view.
+// (A frame's children follow each other in the text.)
+void CollectParagraphFrames(QTextFrame* parent, std::vector<QTextFrame*>& found, int from, int to) {
+    const QList<QTextFrame*> children = parent->childFrames();
+    auto frame = std::partition_point(children.begin(), children.end(), [from](const QTextFrame* child) {
+        return child->lastPosition() < from;
+    });
+    for (; frame != children.end() && (*frame)->firstPosition() <= to; ++frame) {
+        if (ParagraphFrameOf(*frame)) found.push_back(*frame);
+        CollectParagraphFrames(*frame, found, from, to);
+    }
+}
+
 QTextFrame* Wrap(QTextDocument& document, int from, int to, const QTextFrameFormat& format) {
     QTextCursor cursor(&document);
     cursor.setPosition(from);
@@ -259,11 +273,12 @@ bool IsFrameHolder(const QTextBlock& block) {
     return block.isValid() && block.blockFormat().boolProperty(kFrameHolderProperty);
 }
 
-void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip) {
+void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip, int from,
+                             int to) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     const double scale = DeviceScale(document);
     std::vector<QTextFrame*> frames;
-    CollectParagraphFrames(document.rootFrame(), frames);
+    CollectParagraphFrames(document.rootFrame(), frames, from, to);
     painter.save();
     for (QTextFrame* frame : frames) {
         const std::optional<ParagraphFrame> settings = ParagraphFrameOf(frame);

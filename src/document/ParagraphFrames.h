@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QTextOption>
 #include <array>
+#include <limits>
 #include <optional>
 
 class QPainter;
@@ -56,8 +57,10 @@ void SetParagraphFrames(QTextCursor& cursor, const ParagraphFrame& frame);
 void HideFrameHolder(const QTextBlock& block);
 bool IsFrameHolder(const QTextBlock& block);
 // Draws the lines of the paragraph frames that meet `clip` (document
-// coordinates of the painter), those in table cells too.
-void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip);
+// coordinates of the painter), those in table cells too; only frames that
+// reach into positions `from` to `to` are looked at.
+void DrawParagraphFrameLines(QPainter& painter, const QTextDocument& document, const QRectF& clip,
+                             int from = 0, int to = std::numeric_limits<int>::max());
 
 enum class PictureFlow { Inline = 0, FloatLeft = 1, FloatRight = 2 };
 

@@ -73,6 +73,13 @@ private:
 // timer events and lays out a few thousand characters at a time instead,
 // handing the thread back after a few hundredths of a second. (The layout's
 // timer is told from its other one, which reports the size, by its interval.)
+//
+// An edit lays out again everything from the edit down to where the layout
+// has come (each table on the way whole, in page view): seconds, for a key
+// typed near the top of a long document laid out to its end. The pacer
+// starts the layout again from the top instead when that is the shorter
+// way, and takes no steps while keys come, so that the layout stays close
+// behind the text being typed.
 class LayoutPacer : public QObject {
 public:
     explicit LayoutPacer(QObject* parent) : QObject(parent) {}
@@ -84,25 +91,25 @@ public:
         document_ = document;
         layout_ = document->documentLayout();
         layout_->installEventFilter(this);
-        next_ = 0;
-        complete_ = false;
-        connect(document, &QTextDocument::contentsChange, this, [this](int from, int, int) {
-            next_ = std::min(complete_ ? from : next_, from);
-            complete_ = false;
-        });
+        Restart();
+        // (Before the layout hears of the change: the document's signal comes first.)
+        connect(document, &QTextDocument::contentsChange, this, [this](int from, int, int) { Edited(from); });
     }
     // The whole document is laid out anew (a new page size, a new zoom).
     void Restart() {
         next_ = 0;
+        reached_ = 0;
         complete_ = false;
     }
-    // How far the document is laid out (a position): as far as the steps
-    // have gone, or all of it once the layout has no steps left to take (a
-    // short document, or a small change to a whole one, is laid out there
-    // and then, with no step at all).
+    // The layout has come down to `position` (asked there by the view).
+    void LaidOutTo(int position) { reached_ = std::max(reached_, position); }
+    // How far the document is laid out (a position): as far as it is known
+    // to have come, or all of it once the layout has no steps left to take
+    // (a short document, or a small change to a whole one, is laid out
+    // there and then, with no step at all).
     int Reached() const {
-        if (document_ == nullptr || layout_ == nullptr) return next_;
-        return complete_ || !Stepping() ? document_->characterCount() : next_;
+        if (document_ == nullptr || layout_ == nullptr) return std::max(next_, reached_);
+        return complete_ || !Stepping() ? document_->characterCount() : std::max(next_, reached_);
     }
 
 protected:
@@ -119,6 +126,27 @@ private:
     static constexpr int kLayoutTimerInterval = 10; // the text layout's, in ms
     static constexpr int kStepCharacters = 2000;
     static constexpr qint64 kStepMilliseconds = 30;
+    // The layout further than this past an edit is started again from the
+    // top when the edit lies nearer the top than that (characters).
+    static constexpr int kRestartDistance = 20000;
+    // No steps while keys come: this long after the last edit (ms).
+    static constexpr qint64 kEditPause = 1500;
+
+    void Edited(int from) {
+        const int reached = Reached();
+        next_ = std::min(complete_ ? from : next_, from);
+        complete_ = false;
+        sinceEdit_.start();
+        if (reached - from > kRestartDistance && from < reached - from) {
+            // A new page size (the same) lays the document out again from
+            // the top, lazily: the edit's layout then stops soon after it.
+            document_->setPageSize(document_->pageSize());
+            next_ = 0;
+            reached_ = 0;
+        } else {
+            reached_ = std::max(reached_, reached);
+        }
+    }
 
     // Whether the layout's background steps are under way (its timer runs).
     bool Stepping() const {
@@ -138,6 +166,7 @@ private:
     }
 
     void Step() {
+        if (sinceEdit_.isValid() && sinceEdit_.elapsed() < kEditPause) return;
         QElapsedTimer clock;
         clock.start();
         const int last = std::max(0, document_->characterCount() - 1);
@@ -161,7 +190,9 @@ private:
     QPointer<QTextDocument> document_;
     QPointer<QAbstractTextDocumentLayout> layout_;
     int next_ = 0;
+    int reached_ = 0; // where the view asked the layout to come
     bool complete_ = false;
+    QElapsedTimer sinceEdit_;
 };
 
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
@@ -296,10 +327,27 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
     const int dx = horizontalScrollBar()->value();
     const int dy = verticalScrollBar()->value();
     const double paperWidth = ToDevice(page_.paperWidth);
+    // Only what the exposed part needs is looked at: the caret's blink
+    // exposes a few pixels, twice a second.
+    const QRect exposed = event->rect().intersected(viewport()->rect());
+    if (exposed.isEmpty()) return;
+    const double top = dy + exposed.top();
+    const double bottom = dy + exposed.bottom() + 1;
+    // The paragraphs in the exposed part (from the one at its top to the
+    // one past its bottom), found without asking about any paragraph beyond
+    // them: asking where one lies lays the document out down to it.
+    const QTextBlock topBlock = BlockAtHeight(top);
+    int end = topBlock.position();
+    for (QTextBlock block = topBlock; block.isValid(); block = block.next()) {
+        end = block.position() + block.length();
+        if (document()->documentLayout()->blockBoundingRect(block).top() > bottom) break;
+    }
     // Lines of paragraph frames (the layout only keeps their room).
     painter.save();
     painter.translate(-dx, -dy);
-    DrawParagraphFrameLines(painter, *document(), QRectF(dx, dy, viewport()->width(), viewport()->height()));
+    DrawParagraphFrameLines(painter, *document(),
+                            QRectF(dx + exposed.left(), top, exposed.width(), bottom - top),
+                            topBlock.position(), end);
     painter.restore();
     // The desk beside the paper.
     const QColor desk = kDeskColour;
@@ -314,25 +362,11 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
         }
     }
     if (gridLines_) {
-        // Table grid lines: a light frame around every cell in view. Only
-        // those are looked at: asking where a block lies lays the document
-        // out down to it, and a long document's first drawing waited for
-        // all of it.
+        // Table grid lines: a light frame around every cell in the exposed part.
         painter.setPen(QPen(QColor(0xb0, 0xc4, 0xde), 0, Qt::DotLine));
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
-        const double top = dy;
-        const double bottom = dy + viewport()->height();
-        // The paragraphs from the top of the view to its bottom, by their
-        // positions (a paragraph the layout has not placed yet has no place
-        // to stop at: the walk went on through the rest of the document,
-        // laying it out).
-        const int from = std::max(0, layout->hitTest(QPointF(0, top), Qt::FuzzyHit));
-        // Only paragraphs the layout's steps have reached are asked about: a
-        // question about one further on lays out all the rest at once.
-        const int to = std::min(layout->hitTest(QPointF(viewport()->width() + dx, bottom), Qt::FuzzyHit),
-                                pacer_->Reached());
-        QTextBlock block = document()->findBlock(from);
-        // The cells of the row the view's top cuts through, to its left.
+        QTextBlock block = topBlock;
+        // The cells of the row the exposed part's top cuts through, to its left.
         if (const QTextTable* table = QTextCursor(block).currentTable()) {
             for (QTextBlock before = block.previous();
                  before.isValid() && before.position() >= table->firstPosition();
@@ -341,13 +375,70 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
                 block = before;
             }
         }
-        for (; block.isValid() && block.position() <= to; block = block.next()) {
+        for (; block.isValid() && block.position() < end; block = block.next()) {
             const QRectF rect = layout->blockBoundingRect(block);
             if (rect.top() > bottom) break;
             if (rect.bottom() < top || !QTextCursor(block).currentTable()) continue;
             painter.drawRect(rect.translated(-dx, -dy));
         }
     }
+}
+
+QTextBlock ResultsDocumentView::BlockAtHeight(double y) const {
+    // The paragraphs lie down the pages in the order of the text (a table's
+    // cells side by side along their row): the last one that starts at `y`
+    // or above is found by halving, between the paragraph found last time
+    // (laid out, as is all above it) and one far enough down. Past the first
+    // the search goes down in doubling strides, so that it asks about no
+    // paragraph more than twice as far below as the one it finds.
+    const QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const int blocks = doc->blockCount();
+    if (blocks <= 1) return doc->begin();
+    auto topOf = [&](int number) { return layout->blockBoundingRect(doc->findBlockByNumber(number)).top(); };
+    int low = std::clamp(paintedBlock_, 0, blocks - 1);
+    int high = -1;
+    if (topOf(low) > y) {
+        high = low;
+        low = 0;
+    }
+    // Paragraphs known to be laid out: the caret's (the editor brings it into
+    // view) and the last one the layout's steps have reached.
+    for (const int known :
+         {textCursor().blockNumber(),
+          doc->findBlock(std::min(pacer_->Reached(), doc->characterCount() - 1)).blockNumber()}) {
+        if (known <= low || (high >= 0 && known >= high)) continue;
+        if (topOf(known) <= y)
+            low = known;
+        else
+            high = known;
+    }
+    if (high < 0) {
+        // Down in strides until a paragraph starts below `y` (or the end).
+        for (int stride = 1;; stride *= 2) {
+            const int next = std::min(low + stride, blocks - 1);
+            if (topOf(next) > y) {
+                high = next;
+                break;
+            }
+            low = next;
+            if (next == blocks - 1) {
+                high = next;
+                break;
+            }
+        }
+    }
+    // topOf(low) <= y (or low is 0); topOf(high) > y (or high is the last).
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (topOf(middle) <= y)
+            low = middle;
+        else
+            high = middle;
+    }
+    const int found = topOf(high) <= y ? high : low;
+    paintedBlock_ = found;
+    return doc->findBlockByNumber(found);
 }
 
 void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
@@ -435,6 +526,7 @@ void ResultsDocumentView::AdoptDocument(ReadDocument read) {
     // The control deletes a document it made itself; one adopted before goes here.
     setDocument(adopted);
     pacer_->Watch(adopted);
+    paintedBlock_ = 0;
     DropPrintLayout();
     if (oldIsOurs) delete old;
     // The page height, which the editor's own width setting has dropped.
@@ -545,9 +637,11 @@ bool ResultsDocumentView::LayOutTo(int position, const PagedLayout::Progress& pr
         // Asking where a paragraph lies lays the document out down to it.
         const QRectF reached = layout->blockBoundingRect(document()->findBlock(at));
         if (at >= end) {
-            // The scroll range reaches the place (as after the pacer's steps).
-            const double height = std::max(reached.bottom(), layout->documentSize().height());
-            emit layout->documentSizeChanged(QSizeF(document()->pageSize().width(), height));
+            pacer_->LaidOutTo(end);
+            // The scroll range reaches the place (as after the pacer's steps;
+            // the editor asks the layout how far it has come, which asking
+            // for the document's size would lay out to its end).
+            emit layout->documentSizeChanged(QSizeF(document()->pageSize().width(), reached.bottom()));
             return true;
         }
         if (progress && !progress(at, end)) return false;

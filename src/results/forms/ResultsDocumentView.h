@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QPaintDevice>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <memory>
 #include <optional>
@@ -152,6 +153,11 @@ private:
     enum class Drawn { Done, Failed, Stopped };
     Drawn DrawPages(class QPagedPaintDevice& device, int resolution, const PagedLayout& layout, int first,
                     int last, int copies, const PagedLayout::Progress& progress) const;
+
+    // The last paragraph that starts at height `y` or above (its top in
+    // the document's own units), or the first paragraph.
+    QTextBlock BlockAtHeight(double y) const;
+    mutable int paintedBlock_ = 0; // where the last search ended (a paragraph's number)
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};

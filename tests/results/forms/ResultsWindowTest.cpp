@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -1593,6 +1594,147 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     std::cout << "Go To: longest wait " << going->LongestProcessorMilliseconds() << " ms of processor time\n";
     EXPECT_LT(going->LongestProcessorMilliseconds(), bound);
     EXPECT_EQ(CaretParagraph(view), QStringLiteral("Table %1").arg(kPages));
+}
+
+namespace {
+
+// The processor time the whole process has spent, all its threads (ms).
+double ProcessProcessorMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// The share of one processor the process took while the window sat idle for
+// `milliseconds` (its events let through all the while): processor time
+// over time on the clock, which a busy machine only makes smaller.
+double IdleShare(int milliseconds) {
+    QElapsedTimer clock;
+    const double before = ProcessProcessorMilliseconds();
+    clock.start();
+    QTest::qWait(milliseconds);
+    return (ProcessProcessorMilliseconds() - before) /
+           static_cast<double>(std::max<qint64>(1, clock.elapsed()));
+}
+
+// A long document open in the window with the table grid lines shown, laid
+// out to its end, the caret blinking at its top.
+std::unique_ptr<ResultsForm> OpenLaidOut(TempDir& folder, const char* name, int pages) {
+    Settings().GridLines = -1;
+    ResultsWindowRequest request;
+    request.OutputPath = folder.Write(name, TablePages(pages));
+    auto form = std::make_unique<ResultsForm>(request);
+    form->show();
+    EXPECT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    ResultsDocumentView* view = form->TXTextControl1;
+    EXPECT_TRUE(view->LayOutTo(view->document()->characterCount() - 1, {}));
+    form->activateWindow();
+    view->setFocus();
+    EXPECT_TRUE(WaitFor([&] { return view->hasFocus(); }));
+    return form;
+}
+
+} // namespace
+
+// An idle window costs next to nothing, whatever its document: with a long
+// document shown (each blink of the caret looked for the table cells of the
+// whole view, and the search went on through the rest of the document), and
+// after a preview, whose pages stay kept (their layout's report of its size
+// came on a timer that fired at once and was never let through: the thread
+// spun until the document was closed).
+TEST_F(ResultsWindowTest, AnIdleWindowCostsNextToNothing) {
+    auto form = OpenLaidOut(folder, "idle-pages.rtf", 1200);
+    ResultsDocumentView* view = form->TXTextControl1;
+    struct Case {
+        const char* after;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"the document shown", [] {}},
+        {"a preview",
+         [&] {
+             bool previewed = false;
+             WhenModalShows(
+                 [&](QWidget* modal) {
+                     previewed = qobject_cast<PrintPreview*>(modal) != nullptr;
+                     static_cast<QDialog*>(modal)->reject();
+                 },
+                 600000);
+             form->ResultsFilePrintPreview();
+             EXPECT_TRUE(WaitFor([&] { return previewed; }, 600000));
+             EXPECT_TRUE(view->PrintLayoutKept());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        c.action();
+        view->setFocus();
+        QTest::qWait(1000); // what the action left to do
+        const double share = IdleShare(5000);
+        std::cout << "idle after " << c.after << ": " << 100 * share << " % of a processor\n";
+        EXPECT_LT(share, 0.05);
+    }
+    SaveScreenshot(form.get(), "results-long-document-idle");
+}
+
+// Keys typed into a long document laid out to its end answer at once, at its
+// top as on its last page. (An edit laid out again everything from the key
+// down to the end, each table whole: seconds a key near the top, every key.)
+// The first key far above where the layout has come starts the layout over
+// from the top, which lets go of every paragraph's layout once: a step that
+// grows with the document, bounded here as the window's longest steps are;
+// the keys after it lay out no more than the view.
+TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
+    constexpr int kPages = 1200;
+    auto form = OpenLaidOut(folder, "typed-pages.rtf", kPages);
+    ResultsDocumentView* view = form->TXTextControl1;
+    struct Case {
+        const char* where;
+        std::function<void()> go;
+        QString paragraph; // the paragraph typed into
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"at the top", [&] { QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier); },
+         QStringLiteral("Table 1"), "results-long-document-typed-top"},
+        {"on the last page", [&] { form->GoToPage(kPages); }, QStringLiteral("Table %1").arg(kPages),
+         "results-long-document-typed-end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(view->LayOutTo(view->document()->characterCount() - 1, {}));
+        c.go();
+        QTest::qWait(200);
+        ASSERT_EQ(CaretParagraph(view), c.paragraph);
+        // The longest the window's thread was away from its event loop for
+        // the first key and for the keys after it (each key's drawing
+        // included), in its own processor time.
+        EventLoopGaps first;
+        QTest::keyClicks(view, "x");
+        QTest::qWait(50);
+        first.Stop();
+        EventLoopGaps after;
+        QTest::keyClicks(view, "y");
+        QTest::qWait(50);
+        QTest::keyClicks(view, "z");
+        QTest::qWait(50);
+        ASSERT_EQ(CaretParagraph(view), "xyz" + c.paragraph);
+        QTest::keyClick(view, Qt::Key_Backspace);
+        QTest::qWait(50);
+        QTest::keyClick(view, Qt::Key_Backspace);
+        QTest::qWait(50);
+        after.Stop();
+        std::cout << "keys " << c.where << ": first " << first.LongestProcessorMilliseconds()
+                  << " ms of processor time, longest after it " << after.LongestProcessorMilliseconds()
+                  << " ms (" << first.LongestClockMilliseconds() << " and "
+                  << after.LongestClockMilliseconds() << " ms on the clock)\n";
+        EXPECT_EQ(CaretParagraph(view), "x" + c.paragraph);
+        EXPECT_LT(first.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(1000));
+        // (Each key lays out again the tables in view, whole: a few hundredths
+        // of a second each.)
+        EXPECT_LT(after.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(250));
+        SaveScreenshot(form.get(), c.screenshot);
+    }
 }
 
 // Every results document of the demo prints as many pages as its footers
