@@ -381,7 +381,8 @@ TEST_F(ImportExportDialog, AnImportClosedAfterItsLastStopEmptiesTheClipboard) {
     for (int i = 0; i < 2000; ++i)
         records += "2\r\n";
     EXPECT_EQ(FileText(dir.File("mail.dat")), records);
-    EXPECT_EQ(platform.clipboard.text, "");
+    EXPECT_TRUE(platform.clipboard.text.empty())
+        << "the clipboard still holds " << platform.clipboard.text.size() << " bytes";
 }
 
 // Closing the dialog while an import runs (the window's close, Escape)
