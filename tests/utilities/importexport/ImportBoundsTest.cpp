@@ -54,6 +54,7 @@ protected:
         r.External = external;
         r.Header = false;
         r.UseExistingCodebook = existing;
+        control.ClearStop();
         std::mutex mutex;
         std::condition_variable ended;
         bool done = false;
@@ -142,8 +143,10 @@ TEST_F(ImportBounds, ACellNamedAgainCountsAgain) {
         EXPECT_EQ(o.ErrorFlag, -1);
         const std::string head = "Import failed!\r\n" + c.before;
         const std::string tail = c.after + (c.after.back() == ' ' ? WorkbookAllowance(packed) : "");
-        ASSERT_EQ(o.Message.substr(0, head.size()), head) << o.Message;
-        ASSERT_GT(o.Message.size(), head.size() + tail.size()) << o.Message;
+        if (o.Message.size() <= head.size() + tail.size() || o.Message.substr(0, head.size()) != head) {
+            ADD_FAILURE() << o.Message;
+            continue;
+        }
         EXPECT_EQ(o.Message.substr(o.Message.size() - tail.size()), tail) << o.Message;
         const std::string figure =
             o.Message.substr(head.size(), o.Message.size() - head.size() - tail.size());
