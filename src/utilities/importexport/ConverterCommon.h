@@ -17,6 +17,7 @@
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "study/PrivateCodebook.h"
+#include "utilities/importexport/ImportBudget.h"
 #include "websurvey/responses/ResponseFile.h"
 
 enum class TextEncoding { Windows1252, Utf8 };
@@ -58,6 +59,11 @@ struct ConverterRequest {
     // A work file a workbook or database was converted to, its data file
     // already measured against the budget of the file it was made from.
     bool Measured = false;
+    // With Measured, what an existing study's records are measured against:
+    // the file they came from, named as its own refusals name it.
+    std::string MeasuredWhat = "The file makes";
+    uint64_t MeasuredSourceBytes = 0;
+    ImportSource MeasuredSource;
 };
 
 // What a conversion hands back for the dialog to show.

@@ -622,6 +622,8 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     ConverterRequest next = request;
     next.External = work;
     next.Measured = true;
+    next.MeasuredWhat = "The table makes";
+    next.MeasuredSourceBytes = ForeignFileBytes(path);
     next.Header = true; // the first line holds the field names
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;

@@ -1112,6 +1112,34 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         }
         if (varCount > 0)
             recordLength = cb.VarStartColumns[varCount] + columns[static_cast<size_t>(varCount)].width - 1;
+        // The records are counted first: each is as long as the study's
+        // records, and the data file they make is measured before it is
+        // written, as a new study's is.
+        DelimitedReader first;
+        if (!first.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
+        int64_t lines = 0;
+        uint64_t nextCheck = kCheckEveryBytes;
+        while (first.Next(fields)) {
+            ++lines;
+            if (first.BytesRead() >= nextCheck) {
+                nextCheck = first.BytesRead() + kCheckEveryBytes;
+                control.ReportProgress(static_cast<int64_t>(first.BytesRead()),
+                                       2 * static_cast<int64_t>(first.TotalBytes()));
+                if (control.StopRequested())
+                    return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
+            }
+        }
+        if (first.Failed()) return Failed("Import", failed);
+        const int64_t records = std::max<int64_t>(0, lines - (header ? 1 : 0));
+        const uint64_t bytes =
+            static_cast<uint64_t>(records) * (static_cast<uint64_t>(std::max(recordLength, 0)) + 2);
+        const uint64_t sourceBytes = request.Measured ? request.MeasuredSourceBytes : first.TotalBytes();
+        if (bytes > ImportWriteBudget(sourceBytes))
+            return Failed("Import", failed + std::string(CRLF) +
+                                        ImportBudgetRefusal(
+                                            request.Measured ? request.MeasuredWhat : "The text file makes",
+                                            static_cast<size_t>(varCount), records, bytes, sourceBytes,
+                                            request.Measured ? request.MeasuredSource : ImportSource{}));
     } else {
         DelimitedReader first;
         if (!first.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
@@ -1237,7 +1265,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     std::string notes;
     std::string record;
     int64_t line = 0;
-    const int64_t progressBase = request.UseExistingCodebook ? 0 : static_cast<int64_t>(second.TotalBytes());
+    const int64_t progressBase = static_cast<int64_t>(second.TotalBytes());
     const int64_t progressTotal = progressBase + static_cast<int64_t>(second.TotalBytes());
     // At most kMaxNotes notes, then their count.
     int64_t noted = 0;

@@ -68,12 +68,26 @@ void ImportedLayout::Field(size_t column, std::string_view text) {
     recordLength_ += c.Width() - before;
 }
 
+void ImportedLayout::FieldOfLength(size_t column, uint64_t length) {
+    SetColumns(column + 1);
+    Column& c = columns_[column];
+    const uint64_t before = c.Width();
+    c.text = true;
+    c.longest = std::max(c.longest, length);
+    recordLength_ += c.Width() - before;
+}
+
+std::string ImportAllowance(uint64_t sourceBytes, const ImportSource& source) {
+    return std::string("From ") + source.before + " " + IntegerText(static_cast<int64_t>(sourceBytes)) + " " +
+           source.unit + " the import makes at most " +
+           IntegerText(static_cast<int64_t>(ImportWriteBudget(sourceBytes))) + " bytes (100 MB, or " +
+           IntegerText(static_cast<int64_t>(kImportSizeMultiple)) + " times " + source.multipleOf +
+           " when that is more).";
+}
+
 std::string ImportBudgetRefusal(const std::string& what, size_t variables, int64_t records, uint64_t bytes,
                                 uint64_t sourceBytes, const ImportSource& source) {
     return what + " a data file of " + IntegerText(static_cast<int64_t>(variables)) + " variables and " +
-           IntegerText(records) + " records, " + IntegerText(static_cast<int64_t>(bytes)) + " bytes. From " +
-           source.before + " " + IntegerText(static_cast<int64_t>(sourceBytes)) + " " + source.unit +
-           " the import makes at most " + IntegerText(static_cast<int64_t>(ImportWriteBudget(sourceBytes))) +
-           " bytes (100 MB, or " + IntegerText(static_cast<int64_t>(kImportSizeMultiple)) + " times " +
-           source.multipleOf + " when that is more).";
+           IntegerText(records) + " records, " + IntegerText(static_cast<int64_t>(bytes)) + " bytes. " +
+           ImportAllowance(sourceBytes, source);
 }

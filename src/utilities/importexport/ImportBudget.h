@@ -36,6 +36,8 @@ class ImportedLayout {
 public:
     // A field of the current record, columns from 0.
     void Field(size_t column, std::string_view text);
+    // A field known only by its length, measured as a text that long.
+    void FieldOfLength(size_t column, uint64_t length);
     // Ends a record (a data record, not the line of names).
     void EndRecord() { ++records_; }
     void SetColumns(size_t columns);
@@ -66,6 +68,10 @@ struct ImportSource {
     const char* unit = "bytes";
     const char* multipleOf = "the file's size";
 };
+
+// What a source of `sourceBytes` may make: "From a file of 880 bytes the
+// import makes at most ... when that is more)."
+std::string ImportAllowance(uint64_t sourceBytes, const ImportSource& source = {});
 
 // The refusal of a file whose data file passes the budget: what makes it
 // ("The worksheet makes"), its figures and what a source of its size may make.

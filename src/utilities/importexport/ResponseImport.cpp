@@ -29,33 +29,6 @@ bool AllBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// Reads the file at `path` whole, a megabyte at a time; a Stop ends the
-// reading (the text is then not to be used). False when it cannot be read.
-bool ReadSource(const std::string& path, std::string& text, TaskControl& control) {
-    text.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
-    std::string chunk(size_t{1} << 20, '\0');
-    for (;;) {
-        if (control.StopRequested()) break;
-        // The reading is the first of three steps (reading, splitting into
-        // lines, reading the entries) of about equal length.
-        control.ReportProgress(static_cast<int64_t>(text.size()), 3 * std::max<int64_t>(st.st_size, 1));
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        text.append(chunk, 0, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 class Reader {
 public:
     Reader(const CodebookTables& cb, const ConverterSettings& s, ResponseRecords& run)
@@ -66,7 +39,7 @@ public:
     std::string Blank() const {
         return std::string(static_cast<size_t>(std::max(layout_.recordWidth, 0)), ' ');
     }
-    void Note(const std::string& text) { run_.Log += text + kCrLf2; }
+    void Note(const std::string& text) { run_.Note(text); }
     void Excess(int v, int by) {
         int& e = run_.ExtraWidth[static_cast<size_t>(v)];
         e = std::max(e, by);
@@ -356,7 +329,7 @@ ConverterOutcome ImportResponses(const ResponseImportRequest& request, Converter
                 text = request.ClipboardText;
             } else {
                 missingPath = CompleteName(request.External, settings.ProjectPath);
-                if (!PathExists(missingPath) || !ReadSource(missingPath, text, control)) {
+                if (!PathExists(missingPath) || !ReadResponseSource(missingPath, text, control)) {
                     missing = true;
                     return false;
                 }

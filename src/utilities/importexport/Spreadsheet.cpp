@@ -233,6 +233,104 @@ std::string Mebibytes(zip_uint64_t bytes) {
     return IntegerText(static_cast<int64_t>((bytes + (zip_uint64_t{1} << 20) - 1) >> 20));
 }
 
+// Little-endian fields of the zip format.
+uint64_t ZipField(const unsigned char* at, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+bool ReadAt(std::FILE* f, uint64_t offset, std::vector<unsigned char>& into, size_t n) {
+    into.resize(n);
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           (n == 0 || std::fread(into.data(), 1, n, f) == n);
+}
+
+// The most bytes each entry of the zip archive at `path` can take in the
+// file, whatever its central directory says it packs to: from its local
+// header up to the next entry's local header or the directory. In the
+// order of the directory (libzip's indexes); empty when the directory
+// cannot be read here.
+std::vector<uint64_t> ZipEntrySpans(const std::string& path, uint64_t fileBytes) {
+    std::vector<uint64_t> spans;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return spans;
+    struct Close {
+        std::FILE* f;
+        ~Close() { std::fclose(f); }
+    } close{f};
+    // The end record lies in the last 22 bytes and a comment of at most
+    // 65535.
+    const uint64_t tail = std::min<uint64_t>(fileBytes, 22 + 65535);
+    std::vector<unsigned char> buffer;
+    if (tail < 22 || !ReadAt(f, fileBytes - tail, buffer, static_cast<size_t>(tail))) return spans;
+    size_t end = static_cast<size_t>(tail) - 22 + 1;
+    for (;;) {
+        if (end == 0) return spans;
+        --end;
+        if (std::memcmp(buffer.data() + end, "PK\x05\x06", 4) == 0) break;
+    }
+    const uint64_t endAt = fileBytes - tail + end;
+    uint64_t entries = ZipField(&buffer[end + 10], 2);
+    uint64_t directoryBytes = ZipField(&buffer[end + 12], 4);
+    uint64_t directoryAt = ZipField(&buffer[end + 16], 4);
+    uint64_t directoryEnd = endAt;
+    if ((entries == 0xFFFF || directoryBytes == 0xFFFFFFFF || directoryAt == 0xFFFFFFFF) && endAt >= 20) {
+        std::vector<unsigned char> locator, record;
+        if (!ReadAt(f, endAt - 20, locator, 20) || std::memcmp(locator.data(), "PK\x06\x07", 4) != 0)
+            return spans;
+        const uint64_t recordAt = ZipField(&locator[8], 8);
+        if (recordAt > endAt - 20 || !ReadAt(f, recordAt, record, 56) ||
+            std::memcmp(record.data(), "PK\x06\x06", 4) != 0)
+            return spans;
+        entries = ZipField(&record[32], 8);
+        directoryBytes = ZipField(&record[40], 8);
+        directoryAt = ZipField(&record[48], 8);
+        directoryEnd = recordAt;
+    }
+    // (A directory larger than any workbook's is left to the file's size.)
+    if (directoryAt > directoryEnd || directoryBytes > directoryEnd - directoryAt ||
+        directoryBytes > (uint64_t{64} << 20))
+        return spans;
+    std::vector<unsigned char> directory;
+    if (!ReadAt(f, directoryAt, directory, static_cast<size_t>(directoryBytes))) return spans;
+    std::vector<uint64_t> starts;
+    for (size_t at = 0; starts.size() < entries;) {
+        if (at + 46 > directory.size() || std::memcmp(&directory[at], "PK\x01\x02", 4) != 0) return {};
+        const size_t name = ZipField(&directory[at + 28], 2), extra = ZipField(&directory[at + 30], 2),
+                     comment = ZipField(&directory[at + 32], 2);
+        if (at + 46 + name + extra + comment > directory.size()) return {};
+        uint64_t start = ZipField(&directory[at + 42], 4);
+        if (start == 0xFFFFFFFF) {
+            // The offset then stands in the ZIP64 field, after the sizes that
+            // are there too.
+            const bool sizes[2] = {ZipField(&directory[at + 24], 4) == 0xFFFFFFFF,
+                                   ZipField(&directory[at + 20], 4) == 0xFFFFFFFF};
+            for (size_t e = at + 46 + name, stop = e + extra; e + 4 <= stop;) {
+                const uint64_t id = ZipField(&directory[e], 2), length = ZipField(&directory[e + 2], 2);
+                if (e + 4 + length > stop) break;
+                if (id == 1) {
+                    const size_t offset = 8 * ((sizes[0] ? 1 : 0) + (sizes[1] ? 1 : 0));
+                    if (offset + 8 <= length) start = ZipField(&directory[e + 4 + offset], 8);
+                    break;
+                }
+                e += 4 + length;
+            }
+        }
+        starts.push_back(start);
+        at += 46 + name + extra + comment;
+    }
+    std::vector<uint64_t> bounds = starts;
+    bounds.push_back(directoryAt);
+    std::sort(bounds.begin(), bounds.end());
+    for (const uint64_t start : starts) {
+        const auto next = std::upper_bound(bounds.begin(), bounds.end(), start);
+        spans.push_back(start >= directoryAt || next == bounds.end() ? 0 : *next - start);
+    }
+    return spans;
+}
+
 class Workbook {
 public:
     ~Workbook() {
@@ -241,7 +339,11 @@ public:
     bool Open(const std::string& path) {
         int error = 0;
         zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
-        return zip_ != nullptr;
+        if (!zip_) return false;
+        fileBytes_ = ForeignFileBytes(path);
+        spans_ = ZipEntrySpans(path, fileBytes_);
+        if (static_cast<zip_int64_t>(spans_.size()) != zip_get_num_entries(zip_, 0)) spans_.clear();
+        return true;
     }
     // A whole part; false when it is missing, unreadable or too large (then
     // with Refusal() set).
@@ -273,13 +375,20 @@ public:
         }
         return zip_fopen(zip_, name.c_str(), 0);
     }
-    // The bytes a part takes in the file, packed (0 when it is missing).
+    // The bytes a part takes in the file, packed (0 when it is missing): what
+    // the directory says, but no more than lies between its header and the
+    // next one, nor more than the file.
     uint64_t PackedBytes(const std::string& name) {
+        const zip_int64_t index = zip_name_locate(zip_, name.c_str(), 0);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat(zip_, name.c_str(), 0, &st) != 0 || (st.valid & ZIP_STAT_COMP_SIZE) == 0) return 0;
-        return st.comp_size;
+        if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+            (st.valid & ZIP_STAT_COMP_SIZE) == 0)
+            return 0;
+        const uint64_t room = spans_.empty() ? fileBytes_ : spans_[static_cast<size_t>(index)];
+        return std::min<uint64_t>(st.comp_size, room);
     }
+    uint64_t FileBytes() const { return fileBytes_; }
     // What to tell the user when a part was refused for its size; empty
     // otherwise.
     const std::string& Refusal() const { return refusal_; }
@@ -332,6 +441,8 @@ private:
     zip_t* zip_ = nullptr;
     std::string refusal_;
     bool date1904_ = false;
+    uint64_t fileBytes_ = 0;
+    std::vector<uint64_t> spans_;
 };
 
 // Excel's escapes of characters XML cannot hold ("_x0009_").
@@ -771,6 +882,27 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
     return value;
 }
 
+// The size of a cell's text without converting it: a shared text's as it is
+// held, else what the cell holds.
+uint64_t HeldSizeOf(const SheetCell& c, const CellContext& x) {
+    if (c.type == "s") {
+        char* end = nullptr;
+        const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
+        return end != c.value.c_str() && index < x.shared.size() ? x.shared[static_cast<size_t>(index)].size()
+                                                                 : 0;
+    }
+    return c.value.size() + c.inlineText.size();
+}
+
+// The shared text a cell names; -1 for none (another kind of cell, or an
+// index the workbook does not hold).
+int64_t SharedIndexOf(const SheetCell& c, const CellContext& x) {
+    if (c.type != "s") return -1;
+    char* end = nullptr;
+    const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
+    return end != c.value.c_str() && index < x.shared.size() ? static_cast<int64_t>(index) : -1;
+}
+
 // The most a pass over a worksheet whose rows are out of order holds of
 // their cells at a time; the part is read once for each such band of rows.
 constexpr uint64_t kBandBytes = uint64_t{64} << 20;
@@ -1002,18 +1134,29 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     // written, the data file it makes is measured against what the workbook
     // may make; and the rows are found in order or not.
     const std::string& entry = sheets[chosen].entry;
+    // The allowance is measured on what the import reads (the worksheet and
+    // the shared texts as the file packs them), not on other parts, which
+    // may be padding.
+    const uint64_t sourceBytes =
+        std::min(book.PackedBytes(entry) + book.PackedBytes("xl/sharedStrings.xml"), book.FileBytes());
+    const uint64_t budget = ImportWriteBudget(sourceBytes);
     int lastColumn = 0;
     int64_t firstRow = 0, lastRow = 0;
     bool inOrder = true;
     ImportedLayout layout;
     // What the cells of each row cost to hold (their texts and notes), for
-    // rows out of order.
+    // rows out of order; and the texts of all cells. A cell named more than
+    // once is read, spilled and held each time, so each time counts.
     std::vector<uint64_t> rowCost;
+    uint64_t cellsCost = 0;
     {
         int64_t seen = 0, previousRow = 0;
         bool leadingBlank = false;
         uint64_t noteBytes = 0;
         const auto countNote = [&](const std::string& what) { noteBytes += what.size() + kHeldNoteBytes; };
+        // By column, the shared text its last cell named: naming it again
+        // changes nothing of the layout.
+        std::vector<int64_t> lastShared(static_cast<size_t>(kMaxImportColumns) + 1, -1);
         auto measure = [&](const SheetCell& c) {
             ++seen;
             lastColumn = std::max(lastColumn, c.column);
@@ -1022,12 +1165,29 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             if (c.row < previousRow) inOrder = false;
             previousRow = c.row;
             if (c.row < 1 || c.row > kMaxRows || c.column > kMaxImportColumns) return;
+            const bool header = request.Header && c.row == 1;
+            const int64_t shared = SharedIndexOf(c, context);
+            int64_t& last = lastShared[static_cast<size_t>(c.column)];
+            const bool named = shared >= 0 && last == shared;
+            if (!header) last = shared;
+            if (cellsCost > budget) {
+                // Refused below. A shared text is no longer converted
+                // (a text named many times would be, each time), only
+                // counted.
+                const uint64_t size = HeldSizeOf(c, context);
+                cellsCost += size;
+                if (shared >= 0) {
+                    if (!named && !header) layout.FieldOfLength(static_cast<size_t>(c.column - 1), size);
+                    return;
+                }
+            }
             noteBytes = 0;
             const std::string text = CellText(c, measuring, countNote, leadingBlank);
-            if (!(request.Header && c.row == 1)) layout.Field(static_cast<size_t>(c.column - 1), text);
+            if (!header && !named) layout.Field(static_cast<size_t>(c.column - 1), text);
             if (rowCost.size() <= static_cast<size_t>(c.row))
                 rowCost.resize(static_cast<size_t>(c.row) + 1, 0);
             rowCost[static_cast<size_t>(c.row)] += text.size() + noteBytes + kHeldCellBytes;
+            if (cellsCost <= budget) cellsCost += text.size();
         };
         CellReader<decltype(measure)> cells(measure);
         XmlPart probe(book.OpenEntry(entry), &control);
@@ -1060,13 +1220,23 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
                       IntegerText(kMaxImportColumns) + " variables.");
     layout.SetColumns(static_cast<size_t>(lastColumn));
     layout.SetRecords(lastRow - (request.Header ? 1 : 0));
-    // The allowance is measured on what the import reads (the worksheet and
-    // the shared texts as the file packs them), not on other parts, which
-    // may be padding.
-    const uint64_t sourceBytes = book.PackedBytes(entry) + book.PackedBytes("xl/sharedStrings.xml");
-    if (layout.DataBytes() > ImportWriteBudget(sourceBytes))
+    if (layout.DataBytes() > budget)
         return refuse(ImportBudgetRefusal("The worksheet makes", layout.Columns(), layout.Records(),
                                           layout.DataBytes(), sourceBytes, kWorkbookSource));
+    if (cellsCost > budget)
+        return refuse("The worksheet's cells hold at least " + IntegerText(static_cast<int64_t>(cellsCost)) +
+                      " bytes of text, a cell named more than once counted each time. " +
+                      ImportAllowance(sourceBytes, kWorkbookSource));
+    if (!inOrder) {
+        // Rows out of order are held a band at a time: a row must fit in one.
+        for (size_t row = 1; row < rowCost.size(); ++row)
+            if (rowCost[row] > kBandBytes)
+                return refuse("The worksheet's row " + IntegerText(static_cast<int64_t>(row)) + " takes " +
+                              IntegerText(static_cast<int64_t>(rowCost[row])) +
+                              " bytes to hold, a cell named more than once counted each time; the import "
+                              "holds at most " +
+                              Mebibytes(kBandBytes) + " MiB of rows out of order at a time.");
+    }
 
     std::string workError;
     const std::string work = MakeWorkFile(settings.ProjectPath, ".import-", &workError);
@@ -1252,6 +1422,9 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     ConverterRequest next = request;
     next.External = work;
     next.Measured = true;
+    next.MeasuredWhat = "The worksheet makes";
+    next.MeasuredSourceBytes = sourceBytes;
+    next.MeasuredSource = kWorkbookSource;
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;
     ConverterOutcome o = ImportDelimited('\t', next, cp1252, control);

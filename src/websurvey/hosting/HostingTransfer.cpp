@@ -1,5 +1,6 @@
 #include "websurvey/hosting/HostingTransfer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/Paths.h"
@@ -135,8 +136,9 @@ TransferOutcome DownloadAndImportResponses(RemoteSession& session, const Transfe
                            "\r\n\r\n" + error + "\r\n\r\nNo data was downloaded or imported.",
                        "Operation Failed!");
     }
-    std::string text;
-    if (!ReadWholeFile(study.LocalResponseFile, text) || text.empty())
+    // Only its size is looked at here: the import reads it, hearing Stop.
+    struct stat st {};
+    if (::stat(study.LocalResponseFile.c_str(), &st) != 0 || st.st_size == 0)
         return Failure("Nothing done.",
                        "The response file \"" + study.ResponseFileName +
                            "\" was empty.\r\n\r\nNo data was downloaded or imported.",

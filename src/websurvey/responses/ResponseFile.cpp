@@ -219,7 +219,7 @@ private:
     std::string Blank() const {
         return std::string(static_cast<size_t>(std::max(layout_.recordWidth, 0)), ' ');
     }
-    void Note(const std::string& text) { out_.Log += text + kCrLf2; }
+    void Note(const std::string& text) { out_.Note(text); }
     void Excess(int v, int by) {
         int& e = out_.ExtraWidth[static_cast<size_t>(v)];
         e = std::max(e, by);
@@ -382,6 +382,15 @@ RecordLayout RecordLayoutOf(const CodebookTables& cb) {
     if (cb.VarCount > 0)
         l.recordWidth = cb.VarStartColumns[cb.VarCount] + FieldWidth(cb.VarFormats[cb.VarCount]) - 1;
     return l;
+}
+
+void ResponseRecords::Note(const std::string& text) {
+    if (++Notes <= kMaxResponseNotes) Log += text + kCrLf2;
+}
+
+void ResponseRecords::EndNotes() {
+    if (Notes > kMaxResponseNotes)
+        Log += "And " + IntegerText(Notes - kMaxResponseNotes) + " more notes like these." + kCrLf2;
 }
 
 ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const ResponseReadOptions& options,

@@ -50,7 +50,18 @@ struct ResponseRecords {
     std::vector<std::string> Records;
     std::string Log;
     std::vector<int> ExtraWidth;
+    // The notes made, those left out of Log included.
+    int64_t Notes = 0;
+    // Adds a note to Log while fewer than kMaxResponseNotes were made; the
+    // others are only counted.
+    void Note(const std::string& text);
+    // Ends Log with the count of the notes left out, when there were any.
+    void EndNotes();
 };
+
+// The most notes a reading keeps: a file of many entries with the same fault
+// would make a report of hundreds of megabytes.
+inline constexpr int64_t kMaxResponseNotes = 1000;
 
 ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const ResponseReadOptions& options,
                                     const std::vector<std::string>& lines);

@@ -1,8 +1,11 @@
 #include "websurvey/responses/ResponseImport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <unordered_map>
 
@@ -138,6 +141,7 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
         }
         if (control.StopRequested())
             return Unchanged(ResponseImportFailure::Stopped, "The import was stopped.");
+        run.EndNotes();
         run.ExtraWidth.resize(static_cast<size_t>(cb.VarCount) + 1, 0);
 
         // What widening would make of each field: within the limit it is
@@ -285,19 +289,65 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
     }
 }
 
+bool ReadResponseSource(const std::string& path, std::string& text, TaskControl& control) {
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    std::string chunk(size_t{1} << 20, '\0');
+    for (;;) {
+        if (control.StopRequested()) break;
+        control.ReportProgress(static_cast<int64_t>(text.size()), 3 * std::max<int64_t>(st.st_size, 1));
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        text.append(chunk, 0, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
 ResponseImportResult ImportResponseFile(const ResponseImportJob& job, const std::string& responseFile,
                                         const WidenQuestion& askWiden, TaskControl& control) {
-    std::string bytes;
-    if (!PathExists(responseFile) || !ReadWholeFile(responseFile, bytes))
+    if (!PathExists(responseFile))
         return Failure(ResponseImportFailure::Source, "File not found: " + responseFile);
-    const std::vector<std::string> lines = ResponseLines(bytes);
+    // The file is read and split once, hearing Stop as it goes, and kept for
+    // a second pass.
+    int64_t size = 0;
     ResponseReadOptions options = job.Options;
     options.Stop = &control;
-    return ImportRecords(
+    options.Progress = [&control, &size](size_t line, size_t count) {
+        control.ReportProgress(2 * size + static_cast<int64_t>(static_cast<double>(line) / count * size),
+                               3 * size);
+    };
+    std::vector<std::string> lines;
+    bool loaded = false, unreadable = false;
+    const ResponseImportResult r = ImportRecords(
         job,
         [&](const CodebookTables& cb, ResponseRecords& records, std::string&, int&) {
+            if (!loaded) {
+                std::string bytes;
+                if (!ReadResponseSource(responseFile, bytes, control)) {
+                    unreadable = true;
+                    return false;
+                }
+                if (control.StopRequested()) return true; // the import ends as stopped
+                size = static_cast<int64_t>(bytes.size());
+                lines = ResponseLines(bytes, &control, [&control, &size](size_t done, size_t) {
+                    control.ReportProgress(size + static_cast<int64_t>(done), 3 * size);
+                });
+                if (control.StopRequested()) return true;
+                loaded = true;
+            }
             records = ReadResponseEntries(cb, options, lines);
             return true;
         },
         askWiden, control);
+    if (unreadable) return Failure(ResponseImportFailure::Source, "File not found: " + responseFile);
+    return r;
 }

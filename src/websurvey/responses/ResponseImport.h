@@ -62,6 +62,12 @@ using RecordSource = std::function<bool(const CodebookTables& codebook, Response
 ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSource& source,
                                    const WidenQuestion& askWiden, TaskControl& control);
 
+// Reads the response file at `path` whole, a megabyte at a time, its progress
+// told as the first of an import's three steps of about equal length
+// (reading, splitting into lines, reading the entries). A Stop ends the
+// reading (the text is then not to be used). False when it cannot be read.
+bool ReadResponseSource(const std::string& path, std::string& text, TaskControl& control);
+
 // Imports a downloaded response file. ErrorFlag -1 with Failure Source when
 // the file is missing or unreadable; nothing is changed then.
 ResponseImportResult ImportResponseFile(const ResponseImportJob& job, const std::string& responseFile,

@@ -510,11 +510,12 @@ TEST_F(DelimitedStudy, AnAppendedFilesNotesAreBounded) {
 }
 
 // Stop is heard by the bytes written as well as read: short lines of a study
-// whose records are 30000 characters wide write 120 MB in 4096 lines.
+// whose records are 30000 characters wide write 90 MB (within the budget of
+// 100 MB) in 3000 lines.
 TEST_F(DelimitedStudy, StopIsHeardByTheBytesWritten) {
     WriteStudy(dir, "s", {{"A", "A30000", 1, "", ""}}, {"x"});
     std::string text = "A\n";
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 3000; ++i)
         text += "x\n";
     dir.Write("short.csv", text);
     ConverterRequest r = Names("s", "s.dat", "short.csv");

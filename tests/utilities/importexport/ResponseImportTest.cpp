@@ -312,6 +312,56 @@ TEST_F(EmailTest, RepliesWithoutAnswersAreNotWritten) {
     EXPECT_EQ(o.Message, "Import was successful!\r\n\r\n0 records were added to the data file.");
 }
 
+// The report keeps the first 1000 notes and then counts the others, as the
+// delimited import's does, in both readers: 1,500 entries whose answers do
+// not fit, 1,500 replies without answers. (A million entries made a report
+// of 164 MB, put on the clipboard and opened.)
+TEST_F(EmailTest, TheReportHoldsTheFirstThousandNotes) {
+    settings.EmailBodyStart = "GO";
+    WriteStudy(dir, "mail", {{"LIKE", "N1", 1, "", "1=Yes^^2=No^^"}, {"WHY", "A4", 2, "", ""}}, {});
+    std::string entries, replies;
+    for (int i = 1; i <= 1500; ++i) {
+        entries += "Orvalis_ID: 1\r\nRespondent_ID: " + std::to_string(i) +
+                   "\r\nDate_Time: d\r\nQ3: abc\r\nQ2: x\r\n";
+        replies += "From: a@b\r\nGO\r\n[ ] Yes [ ] No []\r\n";
+    }
+    struct Case {
+        const char* what;
+        bool internet;
+        std::string text, first, thousandth;
+    };
+    const Case cases[] = {
+        // (The date as the TODAY field holds it.)
+        {"response file", true, entries, "Entry #1 on d        - Field name (Q2) had non-numeric data",
+         "Entry #1000 on d        - Field name (Q2)"},
+        {"e-mail replies", false, replies,
+         "E-mail #1 From: a@b - Missing all data. E-mail was not added to the data file.",
+         "E-mail #1000 From: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("in.txt", c.text);
+        ResponseImportRequest r;
+        r.Codebook = c.internet ? "survey" : "mail";
+        r.Data = c.internet ? "survey.dat" : "mail.dat";
+        r.External = "in.txt";
+        r.InternetFile = c.internet;
+        r.PlainText = true;
+        const ConverterOutcome o = ImportResponses(r, settings, nullptr, control);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        size_t notes = 0;
+        for (size_t at = 0; (at = o.Report.find("\r\n\r\n", at)) != std::string::npos; at += 4)
+            ++notes;
+        EXPECT_EQ(notes, 1001u);
+        EXPECT_EQ(o.Report.rfind(c.first, 0), 0u) << o.Report.substr(0, 200);
+        EXPECT_NE(o.Report.find(c.thousandth), std::string::npos);
+        const std::string last = "And 500 more notes like these.\r\n\r\n";
+        ASSERT_GE(o.Report.size(), last.size());
+        EXPECT_EQ(o.Report.substr(o.Report.size() - last.size()), last);
+        EXPECT_EQ(FileText(o.ReportPath), o.Report + "\r\n");
+    }
+}
+
 TEST_F(EmailTest, TooFewLabelsForACheckboxGroupFails) {
     settings.EmailBodyStart = "GO";
     WriteStudy(dir, "mail", {{"A1", "N1", 1, "Q", "1=Red^^"}, {"A2", "N1", 2, "Q", ""}}, {});

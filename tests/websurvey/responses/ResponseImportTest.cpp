@@ -12,6 +12,7 @@
 #include "startup/Settings.h"
 #include "support/FileSizeLimit.h"
 #include "support/PlatformDoubles.h"
+#include "support/ProcessIo.h"
 #include "support/TempDir.h"
 #include "websurvey/responses/ResponseImport.h"
 
@@ -312,6 +313,74 @@ TEST_F(DownloadImport, AFailureAfterWideningLeavesCodebookAndDataAsTheyWere) {
     ASSERT_EQ(lines.size(), 200u);
     EXPECT_EQ(lines.front(), "1  10.0.0.1 5abcd  ");
     EXPECT_EQ(lines.back(), "99 h       12abcdef");
+}
+
+// The report keeps the first 1000 notes and then counts the others, as the
+// other imports' reports do: 1,500 entries (of 999 respondents) that each name a field the
+// codebook lacks and 300 more without a respondent make 1,800 notes. (A
+// million entries made a report of 164 MB, put on the clipboard and opened.)
+TEST_F(DownloadImport, TheReportHoldsTheFirstThousandNotes) {
+    std::string responses;
+    for (int i = 1; i <= 1500; ++i)
+        responses += Entry(std::to_string(i % 999 + 1), "h", "Q1: 5\r\nNOPE: x\r\n");
+    for (int i = 0; i < 300; ++i)
+        responses += Entry("", "h", "Q1: 5\r\n");
+    const ResponseImportResult r = Import(responses);
+    ASSERT_EQ(r.ErrorFlag, 0) << r.ErrorMessage;
+    EXPECT_EQ(r.RecordsAdded, 999);
+    size_t notes = 0;
+    for (size_t at = 0; (at = r.ImportLog.find("\r\n\r\n", at)) != std::string::npos; at += 4)
+        ++notes;
+    EXPECT_EQ(notes, 1001u);
+    EXPECT_EQ(r.ImportLog.rfind("Entry #1 on d - Field name (NOPE) not in codebook.", 0), 0u)
+        << r.ImportLog.substr(0, 200);
+    EXPECT_NE(r.ImportLog.find("Entry #1000 on d - Field name (NOPE)"), std::string::npos);
+    EXPECT_EQ(r.ImportLog.find("Entry #1001 "), std::string::npos);
+    const std::string last = "And 800 more notes like these.\r\n\r\n";
+    ASSERT_GE(r.ImportLog.size(), last.size());
+    EXPECT_EQ(r.ImportLog.substr(r.ImportLog.size() - last.size()), last);
+}
+
+// A Stop is heard in each step of a large download's import (reading the
+// file, splitting it into lines, reading the entries), whose progress comes
+// in three parts as the dialog's import's does: each step stopped at one of
+// its reports goes no further (the file is not read on, no later report
+// comes), and nothing changes. (The file was read and split whole before
+// the first look at Stop.)
+TEST_F(DownloadImport, StopIsHeardInEachStepOfALargeFile) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += Entry(std::to_string(i % 1000), "h", "Q1: 7\r\n");
+    dir.Write("s.txt", text);
+    dir.Write("s.dat", "1  10.0.0.1 5abcd\r\n");
+    const int64_t size = static_cast<int64_t>(text.size());
+    const char* steps[] = {"reading", "splitting", "entries"};
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(steps[step]);
+        control.ClearStop();
+        int64_t stoppedAt = -1;
+        int later = 0;
+        control.SetProgressCallback([&](const TaskProgress& p) {
+            if (stoppedAt >= 0) {
+                ++later;
+            } else if (p.Total == 3 * size && p.Done >= step * size) {
+                stoppedAt = p.Done;
+                control.RequestStop();
+            }
+        });
+        const uint64_t read = BytesRead();
+        const ResponseImportResult r = ImportResponseFile(job, dir.File("s.txt"), nullptr, control);
+        EXPECT_EQ(r.Failure, ResponseImportFailure::Stopped);
+        EXPECT_EQ(r.ErrorMessage, "The import was stopped.\r\n" + std::string(kNothingChanged));
+        EXPECT_GE(stoppedAt, step * size);
+        EXPECT_LT(stoppedAt, (step + 1) * size);
+        EXPECT_EQ(later, 0);
+        if (step == 0) {
+            EXPECT_LT(BytesRead() - read, static_cast<uint64_t>(size / 4));
+        }
+        EXPECT_EQ(FileText(dir.File("s.dat")), "1  10.0.0.1 5abcd\r\n");
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "s.txt"}));
+    }
 }
 
 } // namespace

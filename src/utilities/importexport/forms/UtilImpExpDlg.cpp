@@ -558,6 +558,9 @@ void UtilImpExpDlg::RunConverter(int t, const ConverterRequest& request) {
         [this, result, exporting, fromClipboard](const TaskResult& end) {
             OKButton->setEnabled(true);
             ProgressBar->hide();
+            // An import that ended has taken the clipboard's answers, also
+            // when a Close came after its last look at Stop.
+            if (fromClipboard && result->ErrorFlag == 0) Platform().clipboard->SetText({});
             if (closing_) {
                 // Closed while it ran: the dialog goes now that the job has ended.
                 done(*std::exchange(closing_, std::nullopt));
@@ -567,7 +570,6 @@ void UtilImpExpDlg::RunConverter(int t, const ConverterRequest& request) {
                 *result = Failed(exporting ? "Export" : "Import",
                                  std::string(exporting ? "Export failed!" : "Import failed!") + "\r\n" +
                                      end.Message);
-            if (fromClipboard && result->ErrorFlag == 0) Platform().clipboard->SetText({});
             Finish(*result);
         });
 }

@@ -263,41 +263,54 @@ void ClientTransfer::DownloadButton_Click() {
 
 void ClientTransfer::ImportDownloaded(const std::string& localResponseFile, bool appendToData) {
     Progress->setText(QStringLiteral("Adding responses to data file"));
-    std::string downloaded;
-    ReadWholeFile(localResponseFile, downloaded);
     // An append puts a respondent already in the data file in place of the
     // earlier record: the server's file brings every earlier answer again.
     const ResponseImportJob job =
         ResponseJobFromSettings(survey_.CodebookPath, Stem(survey_.CodebookPath) + ".dat", appendToData);
-    TaskControl control;
-    const ResponseImportResult outcome = ImportResponseFile(
-        job, localResponseFile,
-        [](const std::string& text) {
-            return ShowMessage(text, "Orvalis for Windows", kStyleYesNo) == kAnswerYes;
+    // The import runs as a job, which Stop ends; its question is asked on the
+    // window's thread while the job waits (a Stop meanwhile answers No).
+    const WidenQuestion askWiden = [this](const std::string& text) {
+        bool widen = false;
+        runner_.RunOnWindowThread(
+            [&] { widen = ShowMessage(text, "Orvalis for Windows", kStyleYesNo) == kAnswerYes; });
+        return widen;
+    };
+    auto outcome = std::make_shared<ResponseImportResult>();
+    auto downloaded = std::make_shared<std::string>();
+    SetBusy(true);
+    const bool started = runner_.Start(
+        [=](TaskControl& control) {
+            *outcome = ImportResponseFile(job, localResponseFile, askWiden, control);
+            if (outcome->ErrorFlag == 0) ReadWholeFile(localResponseFile, *downloaded);
         },
-        control);
-    const bool failed = outcome.ErrorFlag != 0;
-    if (!failed) {
-        // What the data file now holds: only these may be deleted on the server.
-        if (FileResult kept = ReplaceFile(ImportedResponsesPathOf(localResponseFile), downloaded); !kept)
-            ShowMessage(kept.Message, "Error", kStyleError);
-    }
-    recordsAdded_ = static_cast<long>(outcome.RecordsAdded);
-    Progress->setText(QStringLiteral("Finished"));
-    TransferEnd end = DownloadEndMessage(failed, appendToData, Settings().HTML_QueryDataOverwrite != 0,
-                                         recordsAdded_, outcome.ImportLog);
-    if (failed && !outcome.ErrorMessage.empty())
-        end.MessageText += std::string("\r\n\r\n") + outcome.ErrorMessage;
-    const std::string report = end.Clipboard;
-    end.Clipboard.clear();
-    if (!end.MessageText.empty()) ShowMessage(end.MessageText, end.MessageTitle, end.MessageStyle);
-    if (!failed && !report.empty()) {
-        Platform().clipboard->SetText(report);
-        const std::string reportPath = JoinPath(survey_.ProjectPath, "Report.Txt");
-        if (ReplaceFile(reportPath, report)) ShowReportFile(this, reportPath);
-    }
-    ftp_.CloseConnection();
-    accept();
+        [this, outcome, downloaded, localResponseFile, appendToData](const TaskResult&) {
+            SetBusy(false);
+            const bool failed = outcome->ErrorFlag != 0;
+            if (!failed) {
+                // What the data file now holds: only these may be deleted on the server.
+                if (FileResult kept = ReplaceFile(ImportedResponsesPathOf(localResponseFile), *downloaded);
+                    !kept)
+                    ShowMessage(kept.Message, "Error", kStyleError);
+            }
+            recordsAdded_ = static_cast<long>(outcome->RecordsAdded);
+            Progress->setText(QStringLiteral("Finished"));
+            TransferEnd end =
+                DownloadEndMessage(failed, appendToData, Settings().HTML_QueryDataOverwrite != 0,
+                                   recordsAdded_, outcome->ImportLog);
+            if (failed && !outcome->ErrorMessage.empty())
+                end.MessageText += std::string("\r\n\r\n") + outcome->ErrorMessage;
+            const std::string report = end.Clipboard;
+            end.Clipboard.clear();
+            if (!end.MessageText.empty()) ShowMessage(end.MessageText, end.MessageTitle, end.MessageStyle);
+            if (!failed && !report.empty()) {
+                Platform().clipboard->SetText(report);
+                const std::string reportPath = JoinPath(survey_.ProjectPath, "Report.Txt");
+                if (ReplaceFile(reportPath, report)) ShowReportFile(this, reportPath);
+            }
+            ftp_.CloseConnection();
+            accept();
+        });
+    if (!started) SetBusy(false);
 }
 
 void ClientTransfer::DeleteResponsesButton_Click() {

@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "WindowTest.h"
 #include "analysis/window/AnalysisMenus.h"
@@ -343,6 +345,44 @@ TEST_F(ImportExportDialog, EmailImportFromTheClipboard) {
     EXPECT_EQ(FileText(dir.File("mail.dat")), "2because it is good  \r\n");
     EXPECT_EQ(platform.clipboard.text, "");
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// A Close that comes after the import's last look at Stop (here once its
+// data file is written, before the window has heard that it ended) lets the
+// import finish; its answers are then in the study, and the clipboard is
+// emptied as after any import that ended, so that the next import does not
+// add them again. (The clipboard kept them.)
+TEST_F(ImportExportDialog, AnImportClosedAfterItsLastStopEmptiesTheClipboard) {
+    dir.Write("mail.cod", "Version: 12.0\r\nLast Modified: 01-01-2024\r\n"
+                          "\r\nName = LIKE\r\nFormat = N1\r\nStartingColumn = 1 \r\nQuestion = Like it?\r\n"
+                          "Response = 1=Yes^^2=No^^\r\n");
+    std::string replies;
+    for (int i = 0; i < 2000; ++i)
+        replies += "Return-Path: ann@x.org\r\nFrom: Ann <ann@x.org>\r\nSURVEY START\r\n[ ] Yes [X] No\r\n";
+    platform.clipboard.text = replies;
+    UtilImpExpDlg d(ArrangeImportExport(false));
+    d.show();
+    d.ExternalFile->clear();
+    ChooseType(d, 1);
+    Type(d.HeaderKey, "SURVEY START");
+    Type(d.OrvalisCodebook, "mail");
+    Type(d.OrvalisData, "mail.dat");
+    QTest::mouseClick(d.OKButton, Qt::LeftButton);
+    ASSERT_TRUE(d.Busy());
+    // The window's thread waits here without handling the job's end.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!PathExists(dir.File("mail.dat")) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(PathExists(dir.File("mail.dat")));
+    EXPECT_TRUE(d.Busy());
+    d.close();
+    ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    std::string records;
+    for (int i = 0; i < 2000; ++i)
+        records += "2\r\n";
+    EXPECT_EQ(FileText(dir.File("mail.dat")), records);
+    EXPECT_TRUE(platform.clipboard.text.empty())
+        << "the clipboard still holds " << platform.clipboard.text.size() << " bytes";
 }
 
 // Closing the dialog while an import runs (the window's close, Escape)
