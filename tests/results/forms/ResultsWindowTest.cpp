@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include "ResultsFixture.h"
@@ -75,7 +76,10 @@ int PdfPages(const std::string& pdf) {
 class ResultsWindowTest : public ::testing::Test {
 protected:
     // The demo run installs platform doubles of its own: before the fixture's.
-    static void SetUpTestSuite() { DemoOutputs(); }
+    static void SetUpTestSuite() {
+        DemoOutputs();
+        DemoOutputsNumbered();
+    }
     void SetUp() override {
         ResetSettings();
         Settings().ProjectPath = folder.Path();
@@ -1649,6 +1653,26 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
             form->PrintButton_Click();
             EXPECT_EQ(PdfPages(pdf), footers) << path;
             EXPECT_EQ(form->TXTextControl1->PageCount(), footers) << path;
+        }
+        // Page view shows as many sheets: each page's footer on its own
+        // sheet, not on one of its own after it.
+        auto form = Open(out.Results);
+        ResultsDocumentView* view = form->TXTextControl1;
+        ASSERT_EQ(view->ViewMode(), 1);
+        ASSERT_TRUE(view->LayOutTo(view->document()->characterCount(), {}));
+        EXPECT_EQ(view->document()->pageCount(), footers);
+        int firstNumber = std::numeric_limits<int>::max();
+        for (const QString& name : BookmarkNames(*view->document()))
+            if (pageMark.match(name).hasMatch()) firstNumber = std::min(firstNumber, name.mid(1).toInt());
+        for (const QString& name : BookmarkNames(*view->document())) {
+            if (!pageMark.match(name).hasMatch()) continue;
+            // The footer ends the sheet its page number names.
+            const int mark = BookmarkPosition(*view->document(), name);
+            const QRectF footer =
+                view->document()->documentLayout()->blockBoundingRect(view->document()->findBlock(mark));
+            const double sheet = view->document()->pageSize().height();
+            EXPECT_EQ(static_cast<int>(footer.top() / sheet) + 1, name.mid(1).toInt() - firstNumber + 1)
+                << name.toStdString();
         }
     }
     EXPECT_TRUE(raoTable);
