@@ -583,6 +583,10 @@ bool ResultsDocumentView::LayOutTo(int position, const PagedLayout::Progress& pr
     }
 }
 
+int ResultsDocumentView::LaidOut() const {
+    return pacer_->Reached();
+}
+
 void ResultsDocumentView::ShowPageOf(int position) {
     QTextCursor cursor(document());
     cursor.setPosition(std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));

@@ -111,6 +111,8 @@ public:
     // each; false when it answered false. Quick where the view's own steps
     // have been already.
     bool LayOutTo(int position, const PagedLayout::Progress& progress);
+    // How far the shown document is laid out already (a position).
+    int LaidOut() const;
     // Scrolls the page that holds `position` to the top of the view (in
     // normal view, the line that holds it).
     void ShowPageOf(int position);

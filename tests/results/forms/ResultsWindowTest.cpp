@@ -2032,3 +2032,59 @@ TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
         EXPECT_FALSE(form->StopRequested());
     }
 }
+
+// A long job's progress window is up before the job's first step: at the
+// first turn of the event loop after the command began, the laying out of
+// the pages (for the preview, and for Go To on the view) and the printing
+// already show theirs. (They came after the job had run 0.4 s, and on a long
+// document a second or two after the command.)
+TEST_F(ResultsWindowTest, ALongJobShowsItsProgressBeforeItsFirstStep) {
+    constexpr int kPages = 300;
+    const std::string path = folder.Write("table-pages.rtf", TablePages(kPages));
+    ResultsWindowRequest request;
+    request.OutputPath = path;
+    auto form = std::make_unique<ResultsForm>(request);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    ResultsDocumentView* view = form->TXTextControl1;
+    const std::string pdf = folder.File("table-pages.pdf");
+    struct Job {
+        const char* name;
+        QString progress;
+        std::function<void()> run;
+    };
+    const std::vector<Job> jobs = {
+        {"Go To", QStringLiteral("Laying out the pages"),
+         [&] {
+             // The view lays the document out anew from its start.
+             view->SetZoom(75);
+             form->GoToPage(kPages);
+         }},
+        {"preview", QStringLiteral("Laying out the pages"),
+         [&] {
+             WhenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }, 600000);
+             form->ResultsFilePrintPreview();
+         }},
+        {"print", QStringLiteral("Printing the pages"),
+         [&] {
+             form->Printer().setOutputFormat(QPrinter::PdfFormat);
+             form->Printer().setOutputFileName(QString::fromStdString(pdf));
+             form->PrintButton_Click();
+         }},
+    };
+    for (const Job& job : jobs) {
+        bool turned = false;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            turned = true;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(widget))
+                    shown = shown || (progress->isVisible() && progress->labelText() == job.progress);
+        });
+        job.run();
+        EXPECT_TRUE(turned) << job.name;
+        EXPECT_TRUE(shown) << job.name;
+    }
+    EXPECT_EQ(CaretParagraph(view), QStringLiteral("Table %1").arg(kPages));
+    EXPECT_EQ(PdfPages(pdf), kPages);
+}
