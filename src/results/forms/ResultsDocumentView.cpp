@@ -32,6 +32,7 @@
 #include "document/ParagraphScale.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "document/TwipsDevice.h"
 #include "forms/QtPlatform.h"
 
 namespace {
@@ -50,6 +51,20 @@ std::string FileStamp(const std::string& path) {
     const auto time = std::filesystem::last_write_time(path, error);
     if (error) return {};
     return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
+}
+
+// How much taller the layout makes a line of `font` on `device` than on the
+// printed page, scaled to the device: it rounds every line up to a whole
+// device pixel, a few per cent of a line on the screen (a page of lines
+// then ran past its printed page's end, taking its footer onto a sheet of
+// its own) and nothing worth counting at the printing's 1440 dots an inch.
+double LineGrowth(const QFont& font, const QPaintDevice& device) {
+    const auto height = [&font](const QPaintDevice* on) {
+        const QFontMetricsF metrics(font, on);
+        return std::ceil(metrics.ascent() + metrics.descent() + std::max(0.0, metrics.leading()));
+    };
+    const double printed = height(&Twips1440()) * device.logicalDpiY() / TwipsDevice::kDotsPerInch;
+    return printed > 0 ? std::max(1.0, height(&device) / printed) : 1.0;
 }
 
 } // namespace
@@ -293,7 +308,8 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     if (lineWrapMode() != QTextEdit::FixedPixelWidth) setLineWrapMode(QTextEdit::FixedPixelWidth);
     const int width = static_cast<int>(ToDevice(page_.paperWidth));
     if (lineWrapColumnOrWidth() != width) setLineWrapColumnOrWidth(width);
-    const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
+    sheetHeight_ = SheetHeight();
+    const double height = viewMode_ == 1 ? sheetHeight_ : -1;
     const QSizeF pageSize(ToDevice(page_.paperWidth), height);
     if (document()->pageSize() != pageSize) document()->setPageSize(pageSize);
     // Text measured at another zoom is measured again.
@@ -301,6 +317,19 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     pacer_->Restart();
     CentrePage();
     viewport()->update();
+}
+
+double ResultsDocumentView::SheetHeight() const {
+    // The text area of a sheet grows with the lines the layout makes taller
+    // than printing does, for the tallest grown font of the document: a
+    // sheet on the screen then holds what its printed page holds.
+    double growth = 1.0;
+    const QFont base = document()->defaultFont();
+    for (const QTextFormat& format : document()->allFormats())
+        if (format.isCharFormat())
+            growth = std::max(growth, LineGrowth(format.toCharFormat().font().resolve(base), *zoomDevice_));
+    const int text = std::max(0, page_.paperHeight - page_.topMargin - page_.bottomMargin);
+    return ToDevice(page_.paperHeight) + ToDevice(text) * (growth - 1.0);
 }
 
 void ResultsDocumentView::CentrePage() {
@@ -314,7 +343,7 @@ void ResultsDocumentView::CentrePage() {
 void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     // The editor lays the document out as one long page on resizing.
-    const double height = viewMode_ == 1 ? ToDevice(page_.paperHeight) : -1;
+    const double height = viewMode_ == 1 ? sheetHeight_ : -1;
     if (document()->pageSize().height() != height)
         document()->setPageSize(QSizeF(ToDevice(page_.paperWidth), height));
     pacer_->Restart();
@@ -353,7 +382,7 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
     const QColor desk = kDeskColour;
     painter.fillRect(QRectF(paperWidth - dx, 0, viewport()->width(), viewport()->height()), desk);
     if (viewMode_ == 1) {
-        const double pageHeight = ToDevice(page_.paperHeight);
+        const double pageHeight = sheetHeight_;
         const int first = static_cast<int>(dy / pageHeight) + 1;
         const int last = static_cast<int>((dy + viewport()->height()) / pageHeight) + 1;
         for (int k = first; k <= last; ++k) {
@@ -648,14 +677,18 @@ bool ResultsDocumentView::LayOutTo(int position, const PagedLayout::Progress& pr
     }
 }
 
+int ResultsDocumentView::LaidOut() const {
+    return pacer_->Reached();
+}
+
 void ResultsDocumentView::ShowPageOf(int position) {
     QTextCursor cursor(document());
     cursor.setPosition(std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
     const int y = cursorRect(cursor).top() + verticalScrollBar()->value();
     int top = y;
     if (viewMode_ == 1) {
-        // The pages stand one below the other, each the paper's height.
-        const double pageHeight = ToDevice(page_.paperHeight);
+        // The pages stand one below the other, each a sheet's height.
+        const double pageHeight = sheetHeight_;
         top = static_cast<int>(std::floor(y / pageHeight) * pageHeight);
     }
     verticalScrollBar()->setValue(top);

@@ -112,6 +112,8 @@ public:
     // each; false when it answered false. Quick where the view's own steps
     // have been already.
     bool LayOutTo(int position, const PagedLayout::Progress& progress);
+    // How far the shown document is laid out already (a position).
+    int LaidOut() const;
     // Scrolls the page that holds `position` to the top of the view (in
     // normal view, the line that holds it).
     void ShowPageOf(int position);
@@ -147,6 +149,9 @@ private:
     // `scaled`: the paragraphs are known to be at the zoom already.
     void ApplyLayout(bool scaled = false);
     void CentrePage();
+    // The height of a sheet in page view, in device pixels: the paper's, and
+    // what the screen's rounding of lines adds to its text.
+    double SheetHeight() const;
     // The view's settings on its document (the constructor's and AdoptDocument's).
     void PrepareDocument(QTextDocument& document);
     // Draws the pages on a printer or a PDF writer; false when it would not start.
@@ -163,6 +168,7 @@ private:
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};
     PageSetup filePage_;
     int viewMode_ = 1;
+    double sheetHeight_ = 1056.0;
     int zoom_ = 100;
     bool controlCharacters_ = false;
     bool gridLines_ = false;

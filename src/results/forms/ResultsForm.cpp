@@ -174,6 +174,12 @@ private:
 // Characters of a document whose RTF text is made at once (in a fraction of
 // a second).
 constexpr int kQuickText = 1'000'000;
+// Characters the view lays out, and sheets printed, in a fraction of a
+// second: a longer job shows its progress window before it starts, not
+// once it has run a while (the wait added to the start of a long job, and to
+// its first report, came to a second or two).
+constexpr int kQuickLayout = 200'000;
+constexpr int kQuickSheets = 100;
 
 // The document's RTF text, made a paragraph at a time with the window's
 // events let through between the paragraphs (a long document's took
@@ -1219,6 +1225,7 @@ void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
         FileResult printed;
         {
             SteppedProgress progress(this, steppedJobs_, QStringLiteral("Printing the pages"));
+            if ((last - first + 1) * copies > kQuickSheets) progress.ShowNow();
             printed = TXTextControl1->PrintPages(*printer_, first, last, copies, [&](int done, int total) {
                 return progress.Report(done, total);
             });
@@ -1239,6 +1246,7 @@ void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
     FileResult written;
     {
         SteppedProgress progress(this, steppedJobs_, QStringLiteral("Printing the pages"));
+        if ((last - first + 1) * copies > kQuickSheets) progress.ShowNow();
         written = TXTextControl1->PrintPages(
             pdf, first, last, copies, [&](int done, int total) { return progress.Report(done, total); });
     }
@@ -1260,6 +1268,7 @@ void ResultsForm::WithPrintLayout(std::function<void()> then) {
     std::shared_ptr<const PagedLayout> layout;
     {
         SteppedProgress progress(this, steppedJobs_, QStringLiteral("Laying out the pages"));
+        if (TXTextControl1->document()->characterCount() > kQuickLayout) progress.ShowNow();
         // The pages are laid out on a copy of the document, which is read
         // on a worker (a copy made here took half a minute of a long
         // document): from the file it was read from while it is unchanged,
@@ -1415,6 +1424,7 @@ void ResultsForm::GoToPage(int page) {
     bool reached = true;
     {
         SteppedProgress progress(this, steppedJobs_, QStringLiteral("Laying out the pages"));
+        if (start - TXTextControl1->LaidOut() > kQuickLayout) progress.ShowNow();
         reached = TXTextControl1->LayOutTo(start,
                                            [&](int done, int total) { return progress.Report(done, total); });
     }

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include "ResultsFixture.h"
@@ -76,7 +77,10 @@ int PdfPages(const std::string& pdf) {
 class ResultsWindowTest : public ::testing::Test {
 protected:
     // The demo run installs platform doubles of its own: before the fixture's.
-    static void SetUpTestSuite() { DemoOutputs(); }
+    static void SetUpTestSuite() {
+        DemoOutputs();
+        DemoOutputsNumbered();
+    }
     void SetUp() override {
         ResetSettings();
         Settings().ProjectPath = folder.Path();
@@ -1792,6 +1796,26 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
             EXPECT_EQ(PdfPages(pdf), footers) << path;
             EXPECT_EQ(form->TXTextControl1->PageCount(), footers) << path;
         }
+        // Page view shows as many sheets: each page's footer on its own
+        // sheet, not on one of its own after it.
+        auto form = Open(out.Results);
+        ResultsDocumentView* view = form->TXTextControl1;
+        ASSERT_EQ(view->ViewMode(), 1);
+        ASSERT_TRUE(view->LayOutTo(view->document()->characterCount(), {}));
+        EXPECT_EQ(view->document()->pageCount(), footers);
+        int firstNumber = std::numeric_limits<int>::max();
+        for (const QString& name : BookmarkNames(*view->document()))
+            if (pageMark.match(name).hasMatch()) firstNumber = std::min(firstNumber, name.mid(1).toInt());
+        for (const QString& name : BookmarkNames(*view->document())) {
+            if (!pageMark.match(name).hasMatch()) continue;
+            // The footer ends the sheet its page number names.
+            const int mark = BookmarkPosition(*view->document(), name);
+            const QRectF footer =
+                view->document()->documentLayout()->blockBoundingRect(view->document()->findBlock(mark));
+            const double sheet = view->document()->pageSize().height();
+            EXPECT_EQ(static_cast<int>(footer.top() / sheet) + 1, name.mid(1).toInt() - firstNumber + 1)
+                << name.toStdString();
+        }
     }
     EXPECT_TRUE(raoTable);
     EXPECT_GT(printed, 10);
@@ -2149,4 +2173,60 @@ TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
         EXPECT_NE(platform.messages.Last().text.find("Print them to a PDF file instead?"), std::string::npos);
         EXPECT_FALSE(form->StopRequested());
     }
+}
+
+// A long job's progress window is up before the job's first step: at the
+// first turn of the event loop after the command began, the laying out of
+// the pages (for the preview, and for Go To on the view) and the printing
+// already show theirs. (They came after the job had run 0.4 s, and on a long
+// document a second or two after the command.)
+TEST_F(ResultsWindowTest, ALongJobShowsItsProgressBeforeItsFirstStep) {
+    constexpr int kPages = 300;
+    const std::string path = folder.Write("table-pages.rtf", TablePages(kPages));
+    ResultsWindowRequest request;
+    request.OutputPath = path;
+    auto form = std::make_unique<ResultsForm>(request);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    ResultsDocumentView* view = form->TXTextControl1;
+    const std::string pdf = folder.File("table-pages.pdf");
+    struct Job {
+        const char* name;
+        QString progress;
+        std::function<void()> run;
+    };
+    const std::vector<Job> jobs = {
+        {"Go To", QStringLiteral("Laying out the pages"),
+         [&] {
+             // The view lays the document out anew from its start.
+             view->SetZoom(75);
+             form->GoToPage(kPages);
+         }},
+        {"preview", QStringLiteral("Laying out the pages"),
+         [&] {
+             WhenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }, 600000);
+             form->ResultsFilePrintPreview();
+         }},
+        {"print", QStringLiteral("Printing the pages"),
+         [&] {
+             form->Printer().setOutputFormat(QPrinter::PdfFormat);
+             form->Printer().setOutputFileName(QString::fromStdString(pdf));
+             form->PrintButton_Click();
+         }},
+    };
+    for (const Job& job : jobs) {
+        bool turned = false;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            turned = true;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(widget))
+                    shown = shown || (progress->isVisible() && progress->labelText() == job.progress);
+        });
+        job.run();
+        EXPECT_TRUE(turned) << job.name;
+        EXPECT_TRUE(shown) << job.name;
+    }
+    EXPECT_EQ(CaretParagraph(view), QStringLiteral("Table %1").arg(kPages));
+    EXPECT_EQ(PdfPages(pdf), kPages);
 }
