@@ -1426,7 +1426,9 @@ TEST_F(ServerScriptWeb, FreshKeysOfOneNetworkBuyAFewTurnsAndMembersGetIn) {
         }
         for (const auto& [key, n] : checked)
             EXPECT_LE(n, 2) << key;
-        if (c.mostChecked) EXPECT_LE(all, c.mostChecked) << "of " << keys << " keys";
+        if (c.mostChecked) {
+            EXPECT_LE(all, c.mostChecked) << "of " << keys << " keys";
+        }
         EXPECT_GT(all, 0);
     }
 }
