@@ -267,11 +267,12 @@ protected:
     }
     // A try at the login of survey `name` from any `address` (IPv6 too): the
     // request comes through the server's trusted proxy, which names it.
-    static HttpReply LogInAs(const std::string& name, const std::string& password, const std::string& address) {
-        return HttpRequest(server_->Url("/cgi-bin/" + name + "_login.pl"), FormBody({{"password", password}}),
-                           {"Referer: " + server_->Url("/" + name + "/" + name + ".htm"),
-                            "X-Forwarded-For: " + address},
-                           true, LocalWebServer::kProxyAddress);
+    static HttpReply LogInAs(const std::string& name, const std::string& password,
+                             const std::string& address) {
+        return HttpRequest(
+            server_->Url("/cgi-bin/" + name + "_login.pl"), FormBody({{"password", password}}),
+            {"Referer: " + server_->Url("/" + name + "/" + name + ".htm"), "X-Forwarded-For: " + address},
+            true, LocalWebServer::kProxyAddress);
     }
     // The clock that installed scripts go by, kept by the test: a script's
     // time() reads it from a file, and its sleep() waits until the clock has
@@ -287,7 +288,9 @@ protected:
             std::string text = Read(script);
             const std::string clock =
                 "BEGIN {\n"
-                "    my ($clock, $marks) = ('" + folder_.File("now") + "', '" + folder_.Path() + "');\n"
+                "    my ($clock, $marks) = ('" +
+                folder_.File("now") + "', '" + folder_.Path() +
+                "');\n"
                 "    my $now = sub { open(my $in, '<', $clock) or die \"no clock: $!\"; my $t = <$in>; "
                 "return $t + 0; };\n"
                 "    *CORE::GLOBAL::time = sub () { return $now->(); };\n"
@@ -1350,7 +1353,7 @@ TEST_F(ServerScriptWeb, FreshKeysOfOneNetworkBuyAFewTurnsAndMembersGetIn) {
         {"manyv4", [&](int n) { return "10.20." + std::to_string(n / 256) + "." + std::to_string(n % 256); },
          2.5, 0},
     };
-    const int length = 70;                                // seconds of the siege
+    const int length = 70;                                                 // seconds of the siege
     const std::map<int, int> memberAt{{40, 1}, {50, 2}, {60, 3}, {70, 4}}; // second: member
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1378,11 +1381,12 @@ TEST_F(ServerScriptWeb, FreshKeysOfOneNetworkBuyAFewTurnsAndMembersGetIn) {
             t.member = member;
             t.sent = clock.Now();
             ++outstanding;
-            threads.emplace_back([&, password = member ? std::string("right") : "guess" + std::to_string(tries.size())] {
-                t.reply = LogInAs(c.name, password, t.address);
-                t.answered = clock.Now();
-                --outstanding;
-            });
+            threads.emplace_back(
+                [&, password = member ? std::string("right") : "guess" + std::to_string(tries.size())] {
+                    t.reply = LogInAs(c.name, password, t.address);
+                    t.answered = clock.Now();
+                    --outstanding;
+                });
         };
         int keys = 0;
         for (int second = 0;; ++second) {
@@ -1414,8 +1418,9 @@ TEST_F(ServerScriptWeb, FreshKeysOfOneNetworkBuyAFewTurnsAndMembersGetIn) {
         int all = 0;
         for (const Try& t : tries) {
             if (t.member) {
-                EXPECT_TRUE(LoggedIn(t.reply)) << "member " << t.member << " from " << t.address << " at second "
-                                               << t.sent - start << ": " << t.reply.status << t.reply.body;
+                EXPECT_TRUE(LoggedIn(t.reply))
+                    << "member " << t.member << " from " << t.address << " at second " << t.sent - start
+                    << ": " << t.reply.status << t.reply.body;
                 EXPECT_LE(t.answered - t.sent, 60) << "member " << t.member;
             } else if (Wrong(t.reply)) {
                 ++checked[t.address];
@@ -1453,7 +1458,8 @@ TEST_F(ServerScriptWeb, ARefusedTryCostsFarLessThanACheckedOne) {
     ASSERT_TRUE(ReplaceFile(server_->CgiFolder() + "/floor.pl", "1;\n").Ok);
     const auto tryAt = [&](const std::string& script, const std::string& name, const std::string& address) {
         return RunAsCgi(server_->CgiFolder() + "/" + script,
-                        {"REMOTE_ADDR=" + address, "HTTP_REFERER=" + server_->Url("/" + name + "/" + name + ".htm"),
+                        {"REMOTE_ADDR=" + address,
+                         "HTTP_REFERER=" + server_->Url("/" + name + "/" + name + ".htm"),
                          "DOCUMENT_ROOT=" + server_->DocumentRoot(), "SCRIPT_NAME=/cgi-bin/" + script},
                         FormBody({{"password", "wrong"}}));
     };
@@ -1464,7 +1470,8 @@ TEST_F(ServerScriptWeb, ARefusedTryCostsFarLessThanACheckedOne) {
         EXPECT_TRUE(Has(b.output, "Too many wrong passwords have been tried from your address.")) << b.output;
         blocked.push_back(b.cpu);
         const ScriptRun q = tryAt("flood_login.pl", "flood", "10.6.1." + std::to_string(i));
-        EXPECT_TRUE(Has(q.output, "Too many wrong passwords are being tried for this survey just now.")) << q.output;
+        EXPECT_TRUE(Has(q.output, "Too many wrong passwords are being tried for this survey just now."))
+            << q.output;
         busy.push_back(q.cpu);
         const ScriptRun c = tryAt("floodcheck_login.pl", "floodcheck", "10.6.2." + std::to_string(i));
         EXPECT_TRUE(Has(c.output, "That password is not known.")) << c.output;
