@@ -17,10 +17,14 @@
 # within an hour, the survey takes tries one at a time, and each address only
 # a few, so that many addresses cannot guess on together while members still
 # get in. When the count cannot be kept, no password is checked.
+#
+# An address the count already refuses is answered from the first part of
+# this file alone; the rest, which reads the form and checks passwords, is
+# compiled (from below __DATA__) only for a try that may be checked, so a
+# flood of refused tries costs little more than starting Perl.
 use strict;
 use warnings;
-use Fcntl qw(:flock O_WRONLY O_APPEND O_CREAT O_RDWR O_TRUNC);
-use FindBin;
+use Fcntl qw(LOCK_SH LOCK_EX O_RDONLY O_WRONLY O_APPEND O_CREAT O_RDWR O_TRUNC);
 
 # --- Written in by the generator -------------------------------------------
 our $NTServer = 'N';
@@ -64,51 +68,220 @@ my $BlockSeconds = 3600;
 # this many are checked at once. Past it a try waits its turn, one every
 # $TurnSeconds for the whole survey, and is refused (holding no turn) when
 # its turn lies more than $LongestWait seconds ahead, when its address has
-# taken $TurnsPerAddress turns within $BlockSeconds, or when the address's
-# wrong passwords and the turns it waits for reach $BlockAfter. Only an
-# address whose member logged in within $KnownSeconds, and which has no
-# wrong password counted since, is checked at once: one wrong password from
-# it begins its count and its next tries take turns like anyone's.
+# taken $TurnsPerAddress turns within $BlockSeconds (its /56 network
+# $TurnsPerHome, its /48 network $TurnsPerSite, for an IPv6 address), or
+# when the address's wrong passwords and the turns it waits for reach
+# $BlockAfter. Only an address whose member logged in within $KnownSeconds,
+# and which has no wrong password counted since, is checked at once: one
+# wrong password from it begins its count and its next tries take turns like
+# anyone's.
 #
 # So within an hour at most $SurveyCeiling + 3600 / $TurnSeconds wrong
 # passwords are checked (3,700; and one more for each address that logged in
 # with a member's password), at most $BlockAfter from any one address. To
 # keep the turns more than $LongestWait ahead, so that a member from a new
-# address is refused, a stranger must bring a turn every $TurnSeconds, that
-# is 3600 / $TurnSeconds / $TurnsPerAddress fresh addresses (IPv6 networks)
-# an hour: 1,800.
+# address is refused, a stranger must first take $LongestWait turns at once
+# (30 IPv4 addresses, or 10 IPv6 /48 networks) and then bring a turn every
+# $TurnSeconds: a fresh IPv4 address every 2 seconds, 1,800 an hour, or a
+# fresh /48 network every 6 seconds, 600 an hour. The /64 networks of one
+# /48 (65,536 of them, which anyone may get) bring 6 turns an hour together.
 my $SurveyCeiling = 100;
 my $TurnSeconds = 1;
 my $LongestWait = 60;
 my $TurnsPerAddress = 2;
+my $TurnsPerHome = 4;
+my $TurnsPerSite = 6;
 my $KnownSeconds = 86400;
 # The member file's column of password indexes (see Check).
 my $IndexField = 'PasswordIndex';
 
+Front();
+# The rest of the script, which checks the password.
+my $rest = do { local $/; <DATA> };
+close DATA;
+if (!defined $rest || !eval($rest . "\n1;")) {
+    print STDERR "$base_name login: the script is incomplete: ", ($@ || 'its second part is missing'), "\n";
+    Page('Login', 'This survey has not been set up on the server.');
+}
 main();
 exit 0;
 
-sub main {
+# What is checked before the tries index: the survey is set up, the try
+# comes from its login page; then an address the index refuses is refused.
+sub Front {
     Page('Login', 'This survey has not been set up on the server.')
       unless $base_name =~ /^[A-Za-z0-9_][A-Za-z0-9._ -]*$/ && $password_type =~ /^[12]$/;
     Page('Login', 'Please use the login page of the survey.') unless ($ENV{'REQUEST_METHOD'} || '') eq 'POST';
     if (index($ENV{'HTTP_REFERER'} || '', '://') < 0 || !FromSurveySite($ENV{'HTTP_REFERER'})) { Page('Login', 'Please use the login page of the survey.'); }
+    my $ip = $ENV{'REMOTE_ADDR'} || '';
+    my $refusal = FrontRefusal(TriesKey($ip));
+    Refuse($refusal, $ip) if $refusal ne '';
+}
+
+# The key an address's tries are counted by.
+sub TriesKey {
+    my ($ip) = @_;
+    my $key = AddressKey($ip);
+    return $key eq '' ? '-' : $key;
+}
+
+# Whether the tries index, as it stands, refuses address $key ('blocked' or
+# 'busy'; see Refusal), read under a shared hold of its lock and changed in
+# nothing. '' when it does not, or when it cannot be read here (not made
+# yet, or not a file): the check then decides.
+sub FrontRefusal {
+    my ($key) = @_;
+    my $name = TriesIndex();
+    sysopen(my $lock, "$name.lock", O_RDONLY) or return '';
+    flock($lock, LOCK_SH) or return '';
+    return '' unless -f "$name.pag" && !-l "$name.pag" && -f "$name.dir" && !-l "$name.dir";
+    require SDBM_File;
+    my %index;
+    tie(%index, 'SDBM_File', $name, O_RDONLY, 0) or return '';
+    my $now = time;
+    my $refusal = Refusal(\%index, $key, AddressTries(\%index, $key, $now), $now);
+    untie %index;
+    close $lock;
+    return $refusal;
+}
+
+# A try refused without a check: noted, and answered.
+sub Refuse {
+    my ($outcome, $ip) = @_;
+    Note(0, '', $ip);
+    Page('Login', 'Too many wrong passwords are being tried for this survey just now. Please try again in a few minutes.')
+      if $outcome eq 'busy';
+    Page('Login', 'Too many wrong passwords have been tried from your address. Logins from it are refused for an hour after the last try.');
+}
+
+# The tries index "<name>_tries" (SDBM files ".dir" and ".pag" beside the
+# lock "<name>_tries.lock"): one record per address (an IPv6 address by its
+# network), "wrong passwords TAB time of the last one TAB time of the last
+# right one TAB turns taken TAB time of the last turn TAB the turns it waits
+# for (times, by commas)"; the same for the larger networks of an IPv6
+# address ("2001:db8:1:200::/56", "2001:db8:1::/48"), with only their turns;
+# "#turn" the next free turn; "#m0" to "#m59" the wrong passwords of each of
+# the last sixty minutes (the minute TAB the count); "#swept" when records
+# past their time were last dropped (once an hour). A try looks up and
+# changes a few records by key, so it costs the same however many addresses
+# came before. (The tries file of older scripts, "<name>_tries.txt", is read
+# into the index once.)
+sub TriesIndex { return StorageFolder() . $base_name . '_tries'; }
+
+# Whether a try from address $key (its record $a) is refused without a
+# check: 'blocked' (the address reached its limit of wrong passwords),
+# 'busy' (it waits for as many turns as it may have wrong passwords, or, past
+# the survey's ceiling, there is no turn for it: see the limits above), else
+# ''. The first part asks the index as it stands, the check again in the
+# hold of the lock in which it takes a turn.
+sub Refusal {
+    my ($index, $key, $a, $now) = @_;
+    return 'blocked' if $a->{wrong} >= $BlockAfter;
+    return 'busy' if $a->{wrong} + @{ $a->{waits} } >= $BlockAfter;
+    return '' if $a->{right} && $now - $a->{right} < $KnownSeconds && $a->{wrong} == 0;
+    return '' if SurveyWrong($index, $now) < $SurveyCeiling;
+    return 'busy' if $a->{turns} >= $TurnsPerAddress;
+    foreach my $network (Networks($key)) {
+        return 'busy' if AddressTries($index, $network->[0], $now)->{turns} >= $network->[1];
+    }
+    return 'busy' if NextTurn($index, $now) - $now > $LongestWait;
+    return '';
+}
+
+# The larger networks an IPv6 address's key (its /64) lies in, each with the
+# turns it may take within $BlockSeconds: its /56 (what a home is given)
+# and its /48 (what a site or a tunnel is given). Their records hold only
+# turns. An IPv4 address has none.
+sub Networks {
+    my ($key) = @_;
+    my @group = $key =~ m{^([0-9a-f]{1,4}):([0-9a-f]{1,4}):([0-9a-f]{1,4}):([0-9a-f]{1,4})::/64$} or return ();
+    return ([sprintf('%s:%s:%s:%x::/56', @group[0 .. 2], hex($group[3]) & 0xff00), $TurnsPerHome],
+            ["$group[0]:$group[1]:$group[2]::/48", $TurnsPerSite]);
+}
+
+# The next free turn: the time a try that takes it comes back at.
+sub NextTurn {
+    my ($index, $now) = @_;
+    my $next = $index->{'#turn'} // 0;
+    return $next =~ /^\d+$/ && $next > $now ? $next : $now;
+}
+
+# An address's record, with what has run out of time taken off.
+sub AddressTries {
+    my ($index, $ip, $now) = @_;
+    my ($wrong, $last, $right, $turns, $turned, $waits) = split /\t/, $index->{$ip} // '', -1;
+    my %a = (wrong => 0, last => 0, right => 0, turns => 0, turned => 0, waits => []);
+    if (defined $last && $last =~ /^\d+$/ && $now - $last < $BlockSeconds && $wrong =~ /^\d+$/) {
+        @a{qw(wrong last)} = ($wrong + 0, $last + 0);
+    }
+    $a{right} = $right + 0 if defined $right && $right =~ /^\d+$/ && $now - $right < $KnownSeconds;
+    if (defined $turned && $turned =~ /^\d+$/ && $now - $turned < $BlockSeconds && $turns =~ /^\d+$/) {
+        @a{qw(turns turned)} = ($turns + 0, $turned + 0);
+    }
+    # A try that waits for its turn comes back at it; one that did not (its
+    # script stopped) holds it no longer a while after.
+    $a{waits} = [grep { /^\d+$/ && $_ + $LongestWait > $now } split /,/, $waits // ''];
+    return \%a;
+}
+
+# The wrong passwords of all addresses within the last hour.
+sub SurveyWrong {
+    my ($index, $now) = @_;
+    my $minute = int($now / 60);
+    my $all = 0;
+    foreach my $slot (0 .. 59) {
+        my ($at, $count) = split /\t/, $index->{"#m$slot"} // '';
+        $all += $count if defined $count && $at =~ /^\d+$/ && $at > $minute - 60 && $at <= $minute && $count =~ /^\d+$/;
+    }
+    return $all;
+}
+
+sub Note {
+    my ($ok, $id, $ip) = @_;
+    my $kind = $ok ? 1 : 2;
+    my $line = sprintf('%s  %s  IP: %s  ID: %s', scalar(localtime), $ok ? 'Valid login' : 'Invalid login', $ip, $id);
+    $line =~ s/[\r\n]//g;
+    if ($keep_log == 3 || $keep_log == $kind) {
+        if (sysopen(my $out, StorageFolder() . $base_name . '_login.log', O_WRONLY | O_APPEND | O_CREAT, 0640)) {
+            flock($out, LOCK_EX);
+            syswrite($out, "$line\r\n");
+            close $out;
+        }
+    }
+    if (($email_me == 3 || $email_me == $kind) && $recipient =~ /^[^\s<>,;"]+\@[A-Za-z0-9.-]+$/
+        && $NTServer ne 'Y' && -x $mailprog) {
+        my $pid = open(my $mail, '|-');
+        if (defined $pid && $pid == 0) { exec { $mailprog } $mailprog, '-t', '-oi'; exit 1; }
+        if (defined $pid) {
+            print $mail "To: $recipient\nFrom: $recipient\nSubject: Survey login: $base_name\n\n$line\n";
+            close $mail;
+        }
+    }
+}
+
+sub Page {
+    my ($title, $message) = @_;
+    print "Status: 403 Forbidden\r\nContent-Type: text/html\r\n\r\n";
+    print '<html><head><title>', Html($title), '</title></head><body><p align="center">', Html($message),
+      "</p></body></html>\r\n";
+    exit 0;
+}
+
+# [script_shared]
+
+__DATA__
+use FindBin;
+
+# A try that may be checked: the form is read and the password tried as
+# the limits allow.
+sub main {
     my $problem = StorageProblem();
     Page('Login', $problem) if $problem ne '';
     my $form = ReadForm();
     my $typed = defined $form->{'password'} ? $form->{'password'} : '';
     my $ip = $ENV{'REMOTE_ADDR'} || '';
-    my $key = AddressKey($ip);
-    $key = '-' if $key eq '';
-    my ($outcome, $id, $tries) = @{ TryPassword($key, $typed) };
-    if ($outcome eq 'busy') {
-        Note(0, '', $ip);
-        Page('Login', 'Too many wrong passwords are being tried for this survey just now. Please try again in a few minutes.');
-    }
-    if ($outcome eq 'blocked') {
-        Note(0, '', $ip);
-        Page('Login', 'Too many wrong passwords have been tried from your address. Logins from it are refused for an hour after the last try.');
-    }
+    my ($outcome, $id, $tries) = @{ TryPassword(TriesKey($ip), $typed) };
+    Refuse($outcome, $ip) if $outcome eq 'busy' || $outcome eq 'blocked';
     my $ok = $outcome eq 'right';
     Note($ok, $id, $ip);
     if (!$ok) {
@@ -157,20 +330,6 @@ sub PasswordLines {
     return ();
 }
 
-# [script_shared]
-
-# The tries index "<name>_tries" (SDBM files ".dir" and ".pag" beside the
-# lock "<name>_tries.lock"): one record per address (an IPv6 address by its
-# network), "wrong passwords TAB time of the last one TAB time of the last
-# right one TAB turns taken TAB time of the last turn TAB the turns it waits
-# for (times, by commas)"; "#turn" the next free turn; "#m0" to "#m59" the
-# wrong passwords of each of the last sixty minutes (the minute TAB the
-# count); "#swept" when records past their time were last dropped (once an
-# hour). A try looks up and changes a few records by key, so it costs the
-# same however many addresses came before. (The tries file of older
-# scripts, "<name>_tries.txt", is read into the index once.)
-sub TriesIndex { return StorageFolder() . $base_name . '_tries'; }
-
 # Without a count the limits cannot hold: no password is checked.
 sub CannotCount {
     my ($why) = @_;
@@ -204,16 +363,14 @@ sub TryPassword {
     }
 }
 
-# One step of a try, on the index under its lock. An address at
-# $BlockAfter wrong passwords is refused; one with $SlowAfter or more waits a second
-# first ('slow'). Below the survey's ceiling, and for an address with a right
-# password within $KnownSeconds and no wrong one since its count began, the
-# password is checked at once. Otherwise the try takes the next free turn
-# ('turn', the time to come back at), when the turn lies no more than
-# $LongestWait ahead, the address has taken fewer than $TurnsPerAddress
-# turns within $BlockSeconds, and its wrong passwords with the turns it
-# waits for stay below $BlockAfter; else it is refused and holds no turn.
-# At its turn ($turn) it is checked.
+# One step of a try, on the index under its lock. An address that
+# Refusal refuses is refused and holds no turn; one with $SlowAfter or more
+# wrong passwords waits a second first ('slow'). Below the survey's ceiling,
+# and for an address with a right password within $KnownSeconds and no
+# wrong one since its count began, the password is checked at once.
+# Otherwise the try takes the next free turn ('turn', the time to come back
+# at), counted for its address and its networks. At its turn ($turn) it is
+# checked.
 sub TriesStep {
     my ($index, $ip, $typed, $slept, $turn) = @_;
     my $now = time;
@@ -223,25 +380,25 @@ sub TriesStep {
         my $at = 0;
         $at++ while $at < @{ $a->{waits} } && $a->{waits}[$at] != $turn;
         splice(@{ $a->{waits} }, $at, 1) if $at < @{ $a->{waits} };
-    }
-    if ($a->{wrong} >= $BlockAfter) {
-        PutAddressTries($index, $ip, $a) if $turn;
-        return ['blocked'];
-    }
-    if (!$turn) {
+        if ($a->{wrong} >= $BlockAfter) {
+            PutAddressTries($index, $ip, $a);
+            return ['blocked'];
+        }
+    } else {
+        my $refusal = Refusal($index, $ip, $a, $now);
+        return [$refusal] if $refusal ne '';
         return ['slow'] if $a->{wrong} >= $SlowAfter && !$slept;
-        return ['busy'] if $a->{wrong} + @{ $a->{waits} } >= $BlockAfter;
         my $known = $a->{right} && $now - $a->{right} < $KnownSeconds && $a->{wrong} == 0;
         if (!$known && SurveyWrong($index, $now) >= $SurveyCeiling) {
-            return ['busy'] if $a->{turns} >= $TurnsPerAddress;
-            my $next = $index->{'#turn'} // 0;
-            $next = $now unless $next =~ /^\d+$/ && $next > $now;
-            return ['busy'] if $next - $now > $LongestWait;
+            my $next = NextTurn($index, $now);
             $index->{'#turn'} = $next + $TurnSeconds;
-            $a->{turns}++;
-            $a->{turned} = $now;
             push @{ $a->{waits} }, $next;
-            PutAddressTries($index, $ip, $a);
+            foreach my $key ($ip, map { $_->[0] } Networks($ip)) {
+                my $n = $key eq $ip ? $a : AddressTries($index, $key, $now);
+                $n->{turns}++;
+                $n->{turned} = $now;
+                PutAddressTries($index, $key, $n);
+            }
             return ['turn', $next];
         }
     }
@@ -260,24 +417,6 @@ sub TriesStep {
     return [$ok ? 'right' : 'wrong', $id, $a->{wrong}];
 }
 
-# An address's record, with what has run out of time taken off.
-sub AddressTries {
-    my ($index, $ip, $now) = @_;
-    my ($wrong, $last, $right, $turns, $turned, $waits) = split /\t/, $index->{$ip} // '', -1;
-    my %a = (wrong => 0, last => 0, right => 0, turns => 0, turned => 0, waits => []);
-    if (defined $last && $last =~ /^\d+$/ && $now - $last < $BlockSeconds && $wrong =~ /^\d+$/) {
-        @a{qw(wrong last)} = ($wrong + 0, $last + 0);
-    }
-    $a{right} = $right + 0 if defined $right && $right =~ /^\d+$/ && $now - $right < $KnownSeconds;
-    if (defined $turned && $turned =~ /^\d+$/ && $now - $turned < $BlockSeconds && $turns =~ /^\d+$/) {
-        @a{qw(turns turned)} = ($turns + 0, $turned + 0);
-    }
-    # A try that waits for its turn comes back at it; one that did not (its
-    # script stopped) holds it no longer a while after.
-    $a{waits} = [grep { /^\d+$/ && $_ + $LongestWait > $now } split /,/, $waits // ''];
-    return \%a;
-}
-
 sub PutAddressTries {
     my ($index, $ip, $a) = @_;
     my $record = AddressRecord($a);
@@ -289,18 +428,6 @@ sub AddressRecord {
     my ($a) = @_;
     return '' if !$a->{wrong} && !$a->{right} && !$a->{turns} && !@{ $a->{waits} };
     return join("\t", @$a{qw(wrong last right turns turned)}, join(',', @{ $a->{waits} }));
-}
-
-# The wrong passwords of all addresses within the last hour.
-sub SurveyWrong {
-    my ($index, $now) = @_;
-    my $minute = int($now / 60);
-    my $all = 0;
-    foreach my $slot (0 .. 59) {
-        my ($at, $count) = split /\t/, $index->{"#m$slot"} // '';
-        $all += $count if defined $count && $at =~ /^\d+$/ && $at > $minute - 60 && $at <= $minute && $count =~ /^\d+$/;
-    }
-    return $all;
 }
 
 # Once an hour the records that hold nothing in time any more go, so the
@@ -418,29 +545,6 @@ sub Column {
     return -1;
 }
 
-sub Note {
-    my ($ok, $id, $ip) = @_;
-    my $kind = $ok ? 1 : 2;
-    my $line = sprintf('%s  %s  IP: %s  ID: %s', scalar(localtime), $ok ? 'Valid login' : 'Invalid login', $ip, $id);
-    $line =~ s/[\r\n]//g;
-    if ($keep_log == 3 || $keep_log == $kind) {
-        if (sysopen(my $out, StorageFolder() . $base_name . '_login.log', O_WRONLY | O_APPEND | O_CREAT, 0640)) {
-            flock($out, LOCK_EX);
-            syswrite($out, "$line\r\n");
-            close $out;
-        }
-    }
-    if (($email_me == 3 || $email_me == $kind) && $recipient =~ /^[^\s<>,;"]+\@[A-Za-z0-9.-]+$/
-        && $NTServer ne 'Y' && -x $mailprog) {
-        my $pid = open(my $mail, '|-');
-        if (defined $pid && $pid == 0) { exec { $mailprog } $mailprog, '-t', '-oi'; exit 1; }
-        if (defined $pid) {
-            print $mail "To: $recipient\nFrom: $recipient\nSubject: Survey login: $base_name\n\n$line\n";
-            close $mail;
-        }
-    }
-}
-
 # The survey starts at its loader page, which then sends its form to the
 # survey's server script, so the respondent ID and its token travel with the
 # first page.
@@ -465,12 +569,4 @@ sub StartSurvey {
     substr($text, $at, 0) = $field;
     $text =~ s{\./\./\./}{$web_folder_url}g if $web_folder_url ne '';
     print "Content-Type: text/html\r\n\r\n", $text;
-}
-
-sub Page {
-    my ($title, $message) = @_;
-    print "Status: 403 Forbidden\r\nContent-Type: text/html\r\n\r\n";
-    print '<html><head><title>', Html($title), '</title></head><body><p align="center">', Html($message),
-      "</p></body></html>\r\n";
-    exit 0;
 }

@@ -2,9 +2,17 @@
 
 sub StorageFolder {
     my $folder = $prefix;
-    $folder = "$FindBin::Bin/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
+    $folder = ScriptFolder() . "/$folder" unless $folder =~ m{^/} || $folder =~ /^[A-Za-z]:/;
     $folder .= '/' unless $folder =~ m{[/\\]$};
     return $folder;
+}
+
+# The folder this script runs from: FindBin's once the script has loaded it;
+# before that (the login script's first part) the folder of the path it was
+# run by, under which the system finds the same files.
+sub ScriptFolder {
+    return $FindBin::Bin if defined $FindBin::Bin;
+    return $0 =~ m{^(.*)[/\\]} ? ($1 eq '' ? '/' : $1) : '.';
 }
 
 # The folder the survey's pages are read from: the page folder written in

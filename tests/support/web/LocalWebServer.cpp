@@ -65,6 +65,10 @@ bool LocalWebServer::Available(std::string& why) {
         why = "lighttpd's CGI module mod_cgi is missing";
         return false;
     }
+    if (!fs::exists(std::string(kModules) + "/mod_extforward.so")) {
+        why = "lighttpd's module mod_extforward is missing";
+        return false;
+    }
     if (!fs::exists("/usr/bin/perl")) {
         why = "Perl is not installed";
         return false;
@@ -95,7 +99,9 @@ LocalWebServer::LocalWebServer(const std::string& folder, const std::string& doc
           << "server.bind = \"127.0.0.1\"\n"
           << "server.port = " << port << "\n"
           << "server.errorlog = \"" << ErrorLog() << "\"\n"
-          << "server.modules = ( \"mod_cgi\", \"mod_userdir\" )\n"
+          << "server.modules = ( \"mod_cgi\", \"mod_userdir\", \"mod_extforward\" )\n"
+          << "extforward.forwarder = ( \"" << kProxyAddress << "\" => \"trust\" )\n"
+          << "extforward.headers = ( \"X-Forwarded-For\" )\n"
           << "userdir.path = \"public_html\"\n"
           << "userdir.basepath = \"" << folder_ << "/home/\"\n"
           << "server.max-worker = 0\n"

@@ -5,7 +5,10 @@
 // another name than www/ may be given for the document root). A user's
 // folder home/<user>/public_html/ is served as "/~<user>/", its ".pl" files
 // run with DOCUMENT_ROOT naming the main site, as Apache runs them.
-// Start one per suite; it stops when the object goes.
+// Requests from the loopback address kProxyAddress come as through a
+// reverse proxy: the server takes them to be from the address their
+// "X-Forwarded-For" header names (an IPv6 one too), as a site behind a proxy
+// does. Start one per suite; it stops when the object goes.
 
 #include <map>
 #include <string>
@@ -13,6 +16,7 @@
 
 class LocalWebServer {
 public:
+    static constexpr const char* kProxyAddress = "127.0.0.254";
     // False with the reason when lighttpd, its CGI module or Perl is missing.
     static bool Available(std::string& why);
     explicit LocalWebServer(const std::string& folder, const std::string& documentFolder = "www");

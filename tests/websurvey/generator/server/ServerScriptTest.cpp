@@ -242,6 +242,17 @@ TEST(ServerScript, EveryMailMethodAndServerTypeCompiles) {
                 EXPECT_EQ(text.find("[cookie_name]"), std::string::npos);
                 EXPECT_NE(text.find(kScriptOriginMarker), std::string::npos)
                     << "the hosting uploads refuse a script without it";
+                // The login script compiles its part below __DATA__ only when
+                // it checks a password: that part must compile too.
+                if (std::string_view(name) == "password.pl") {
+                    const size_t data = text.find("\n__DATA__\n");
+                    ASSERT_NE(data, std::string::npos);
+                    std::string whole = text;
+                    whole.replace(data, 10, "\n");
+                    const std::string all = dir.Write("whole.pl", whole);
+                    EXPECT_EQ(RunCommand("/usr/bin/perl -c " + all, output), 0) << output;
+                    EXPECT_NE(output.find("syntax OK"), std::string::npos) << output;
+                }
             }
         }
     }

@@ -17,7 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -263,6 +266,78 @@ protected:
     static bool Wrong(const HttpReply& r) {
         return r.status == 200 && r.body.find("That password is not known.") != std::string::npos;
     }
+    // A try at the login of survey `name` from any `address` (IPv6 too): the
+    // request comes through the server's trusted proxy, which names it.
+    static HttpReply LogInAs(const std::string& name, const std::string& password,
+                             const std::string& address) {
+        return HttpRequest(
+            server_->Url("/cgi-bin/" + name + "_login.pl"), FormBody({{"password", password}}),
+            {"Referer: " + server_->Url("/" + name + "/" + name + ".htm"), "X-Forwarded-For: " + address},
+            true, LocalWebServer::kProxyAddress);
+    }
+    // The clock that installed scripts go by, kept by the test: a script's
+    // time() reads it from a file, and its sleep() waits until the clock has
+    // reached the time it sleeps to, noting meanwhile that it waits (a file
+    // "asleep.<pid>" holding that time). So a test moves the server's clock
+    // second by second, and before each move waits until every try it sent
+    // is answered or waits for a later second: what the scripts do follows
+    // the clock however slow the machine is.
+    class ScriptClock {
+    public:
+        explicit ScriptClock(long start) { Set(start); }
+        void Install(const std::string& script) const {
+            std::string text = Read(script);
+            const std::string clock =
+                "BEGIN {\n"
+                "    my ($clock, $marks) = ('" +
+                folder_.File("now") + "', '" + folder_.Path() +
+                "');\n"
+                "    my $now = sub { open(my $in, '<', $clock) or die \"no clock: $!\"; my $t = <$in>; "
+                "return $t + 0; };\n"
+                "    *CORE::GLOBAL::time = sub () { return $now->(); };\n"
+                "    *CORE::GLOBAL::sleep = sub (;$) {\n"
+                "        my $until = $now->() + ($_[0] // 0);\n"
+                "        my $mark = \"$marks/asleep.$$\";\n"
+                "        open(my $out, '>', \"$mark.new\") or die; print $out $until; close $out;\n"
+                "        rename(\"$mark.new\", $mark) or die;\n"
+                "        select(undef, undef, undef, 0.02) while $now->() < $until;\n"
+                "        unlink $mark;\n"
+                "        return $_[0] // 0;\n"
+                "    };\n"
+                "}\n";
+            const size_t line = text.find('\n');
+            ASSERT_NE(line, std::string::npos);
+            text.insert(line + 1, clock);
+            ASSERT_TRUE(ReplaceFile(script, text).Ok);
+        }
+        long Now() const { return now_; }
+        void Set(long t) {
+            now_ = t;
+            const std::string file = folder_.File("now");
+            {
+                std::ofstream out(file + ".new");
+                out << t;
+            }
+            std::rename((file + ".new").c_str(), file.c_str());
+        }
+        // How many scripts wait for a time after now.
+        int Waiting() const {
+            int n = 0;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(folder_.Path(), ec)) {
+                const std::string name = e.path().filename().string();
+                if (name.rfind("asleep.", 0) != 0 || name.find(".new") != std::string::npos) continue;
+                std::ifstream in(e.path());
+                long until = 0;
+                if (in >> until && until > now_) ++n;
+            }
+            return n;
+        }
+
+    private:
+        TempDir folder_;
+        std::atomic<long> now_{0};
+    };
     // A setting of an installed script ("my $Name = value;") changed.
     static void ChangeSetting(const std::string& script, const std::string& name, const std::string& value) {
         std::string text = Read(script);
@@ -1265,6 +1340,166 @@ TEST_F(ServerScriptWeb, AStrangerWithEighteenHundredAddressesAnHourKeepsNoMember
     EXPECT_LE(address, 14) << "fresh addresses used";
     for (const auto& [from, n] : checked)
         EXPECT_LE(n, 2) << "wrong passwords checked from address " << from;
+}
+
+// Past the ceiling an IPv4 address or an IPv6 /64 takes two turns within
+// the hour, and the /64s of one /56 four together and of one /48 six: fresh
+// /64s of one network, which anyone may have by the thousand, buy a few
+// turns, not two each. By the server's clock a stranger sends two wrong
+// passwords from a fresh key every 0.7 seconds (a fresh /64 of one /56, or
+// of one /48 each in another /56), or from a fresh IPv4 address every 2.5
+// seconds (below one every 2 seconds, 1,800 an hour, which keeps the turns
+// a minute ahead), while members log in from new addresses: each gets in
+// within the longest wait, a minute, and no more of the stranger's wrong
+// passwords are checked than his network's turns.
+TEST_F(ServerScriptWeb, FreshKeysOfOneNetworkBuyAFewTurnsAndMembersGetIn) {
+    const auto text = [](const char* format, int n) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, format, n);
+        return std::string(buffer);
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(int)> key; // the stranger's n-th fresh key
+        double every;                        // seconds between fresh keys
+        int mostChecked;                     // of his wrong passwords, 0: two a key
+    } cases[] = {
+        {"net56", [&](int n) { return text("2001:db8:56:45%02x::1", n); }, 0.7, 4},
+        {"net48", [&](int n) { return text("2001:db8:48:%x::1", n << 8 | 1); }, 0.7, 6},
+        {"manyv4", [&](int n) { return "10.20." + std::to_string(n / 256) + "." + std::to_string(n % 256); },
+         2.5, 0},
+    };
+    const int length = 70;                                                 // seconds of the siege
+    const std::map<int, int> memberAt{{40, 1}, {50, 2}, {60, 3}, {70, 4}}; // second: member
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallPasswordLogin(c.name);
+        const long start = static_cast<long>(std::time(nullptr));
+        ScriptClock clock(start);
+        clock.Install(server_->CgiFolder() + "/" + c.name + "_login.pl");
+        ASSERT_TRUE(LoggedIn(LogInAs(c.name, "right", "10.99.99.1")));
+        const long minute = start / 60;
+        SetIndexRecord(Storage() + "/" + c.name + "_tries", "#m" + std::to_string(minute % 60),
+                       std::to_string(minute) + "\t100");
+
+        struct Try {
+            std::string address;
+            int member = 0;
+            long sent = 0, answered = 0;
+            HttpReply reply;
+        };
+        std::deque<Try> tries;
+        std::vector<std::thread> threads;
+        std::atomic<int> outstanding{0};
+        const auto send = [&](const std::string& address, int member) {
+            Try& t = tries.emplace_back();
+            t.address = address;
+            t.member = member;
+            t.sent = clock.Now();
+            ++outstanding;
+            threads.emplace_back(
+                [&, password = member ? std::string("right") : "guess" + std::to_string(tries.size())] {
+                    t.reply = LogInAs(c.name, password, t.address);
+                    t.answered = clock.Now();
+                    --outstanding;
+                });
+        };
+        int keys = 0;
+        for (int second = 0;; ++second) {
+            clock.Set(start + second);
+            while (second < length && keys * c.every < second + 1) {
+                send(c.key(keys), 0);
+                send(c.key(keys), 0);
+                ++keys;
+            }
+            if (memberAt.count(second)) {
+                const int m = memberAt.at(second);
+                send(m % 2 ? "10.99.0." + std::to_string(m) : text("2001:db8:f%x:1::1", m), m);
+            }
+            // Every try sent is answered or waits for a later second.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (clock.Waiting() < outstanding && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (second >= length && outstanding == 0) break;
+            if (clock.Waiting() < outstanding || second > length + 120) {
+                ADD_FAILURE() << outstanding << " tries neither answered nor waiting at second " << second;
+                clock.Set(start + 100000);
+                break;
+            }
+        }
+        for (std::thread& t : threads)
+            t.join();
+
+        std::map<std::string, int> checked; // key: its wrong passwords checked
+        int all = 0;
+        for (const Try& t : tries) {
+            if (t.member) {
+                EXPECT_TRUE(LoggedIn(t.reply))
+                    << "member " << t.member << " from " << t.address << " at second " << t.sent - start
+                    << ": " << t.reply.status << t.reply.body;
+                EXPECT_LE(t.answered - t.sent, 60) << "member " << t.member;
+            } else if (Wrong(t.reply)) {
+                ++checked[t.address];
+                ++all;
+            } else {
+                EXPECT_TRUE(Busy(t.reply)) << t.address << " " << t.reply.status << t.reply.body;
+            }
+        }
+        for (const auto& [key, n] : checked)
+            EXPECT_LE(n, 2) << key;
+        if (c.mostChecked) {
+            EXPECT_LE(all, c.mostChecked) << "of " << keys << " keys";
+        }
+        EXPECT_GT(all, 0);
+    }
+}
+
+// A flood is refused before it costs: a try from an address that is
+// refused (its wrong passwords at the limit, or no turn for it past the
+// ceiling) is answered from the script's first part, without compiling the
+// rest, which checks passwords. Run as the server runs the script, what it
+// takes of the processor beyond starting Perl (a script of one statement)
+// is well under what a wrong password checked takes (medians of many runs,
+// taken in turns).
+TEST_F(ServerScriptWeb, ARefusedTryCostsFarLessThanACheckedOne) {
+    InstallPasswordLogin("flood");
+    InstallPasswordLogin("floodcheck");
+    for (const char* name : {"flood", "floodcheck"})
+        ASSERT_TRUE(LoggedIn(LogIn(name, "right", "127.0.3.1"))) << name;
+    const long now = static_cast<long>(std::time(nullptr));
+    const std::string index = Storage() + "/flood_tries";
+    SetIndexRecord(index, "10.6.0.1", "10\t" + std::to_string(now) + "\t0\t0\t0\t");
+    SetIndexRecord(index, "#m" + std::to_string(now / 60 % 60), std::to_string(now / 60) + "\t100");
+    SetIndexRecord(index, "#turn", std::to_string(now + 600));
+    ASSERT_TRUE(ReplaceFile(server_->CgiFolder() + "/floor.pl", "1;\n").Ok);
+    const auto tryAt = [&](const std::string& script, const std::string& name, const std::string& address) {
+        return RunAsCgi(server_->CgiFolder() + "/" + script,
+                        {"REMOTE_ADDR=" + address,
+                         "HTTP_REFERER=" + server_->Url("/" + name + "/" + name + ".htm"),
+                         "DOCUMENT_ROOT=" + server_->DocumentRoot(), "SCRIPT_NAME=/cgi-bin/" + script},
+                        FormBody({{"password", "wrong"}}));
+    };
+    std::vector<double> floor, blocked, busy, checked;
+    for (int i = 1; i <= 21; ++i) {
+        floor.push_back(tryAt("floor.pl", "flood", "10.6.0.1").cpu);
+        const ScriptRun b = tryAt("flood_login.pl", "flood", "10.6.0.1");
+        EXPECT_TRUE(Has(b.output, "Too many wrong passwords have been tried from your address.")) << b.output;
+        blocked.push_back(b.cpu);
+        const ScriptRun q = tryAt("flood_login.pl", "flood", "10.6.1." + std::to_string(i));
+        EXPECT_TRUE(Has(q.output, "Too many wrong passwords are being tried for this survey just now."))
+            << q.output;
+        busy.push_back(q.cpu);
+        const ScriptRun c = tryAt("floodcheck_login.pl", "floodcheck", "10.6.2." + std::to_string(i));
+        EXPECT_TRUE(Has(c.output, "That password is not known.")) << c.output;
+        checked.push_back(c.cpu);
+    }
+    std::vector<double> refused = blocked;
+    refused.insert(refused.end(), busy.begin(), busy.end());
+    const double start = Median(floor), cost = Median(checked) - start;
+    ASSERT_GT(cost, 0);
+    EXPECT_LT(Median(refused) - start, 0.8 * cost)
+        << "median processor time: blocked " << Median(blocked) * 1000 << " ms, busy " << Median(busy) * 1000
+        << " ms, checked " << Median(checked) * 1000 << " ms, starting Perl " << start * 1000 << " ms";
 }
 
 // A member's password does not lift the bound: an address that logged in
