@@ -402,7 +402,7 @@ void RecordLoop() {
     d.WrittenCount = 0;
     DataFileReader in;
     if (!in.Open(s.DataPath))
-        Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(in.ErrorNumber()));
+        Fail("Cannot open the data file " + s.DataPath + ": " + in.ErrorReason());
     WatchDataPass(in);
     FixRecordProgram();
     // The work list at hand for the commands while the loop runs.
