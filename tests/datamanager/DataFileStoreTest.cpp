@@ -185,13 +185,17 @@ TEST_F(DataFileStoreTest, ADataFileWithASecondNameIsOnlyRead) {
         TempDir folder;
         const std::string path = folder.Write("study/Satisfaction.dat", "AAAA\r\nBBBB\r\n");
         const std::string other = folder.File("study/Other.dat");
-        if (!linkedWhileOpen) ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        if (!linkedWhileOpen) {
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
         const std::string refused = "Cannot write \"" + path +
                                     "\" in place: it is a hard link, a file that has another name too, which "
                                     "would change with it. Nothing was changed.";
         DataFileStore store;
         ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
-        if (linkedWhileOpen) ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        if (linkedWhileOpen) {
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
         std::string text;
         int16_t end = 0;
         ASSERT_TRUE(store.Read(6, 1, text, end));

@@ -503,10 +503,11 @@ TEST_F(InvitationSend, ASendLogThatIsAnotherStudysFileIsNotWritten) {
         const std::string victim = folder.Write(c.victim, "0001 5 3\r\n0002 4 4\r\n");
         folder.Write("2023/Satisfaction.cod", "that study's codebook\r\n");
         const std::string log = folder.File("Satisfaction.log");
-        if (c.hardLink)
+        if (c.hardLink) {
             ASSERT_EQ(link(victim.c_str(), log.c_str()), 0);
-        else
+        } else {
             ASSERT_EQ(symlink(c.victim, log.c_str()), 0);
+        }
         InvitationSetup s = SetupFor(peer.Port(), list, body);
         InvitationRun run;
         std::string error;
