@@ -254,7 +254,8 @@ bool HoldsCodebookOf(const std::string& folder, std::string_view study, std::str
     while (const dirent* entry = readdir(list)) {
         const std::string_view name = entry->d_name;
         if (name.size() == study.size() + 4 && name != except &&
-            EqualsNoCase(name.substr(0, study.size()), study) && EqualsNoCase(name.substr(study.size()), ".cod")) {
+            EqualsNoCase(name.substr(0, study.size()), study) &&
+            EqualsNoCase(name.substr(study.size()), ".cod")) {
             found = true;
             break;
         }
@@ -268,7 +269,6 @@ std::string KindOf(mode_t mode) {
     if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISLNK(mode)) return "a symbolic link";
     return "no regular file";
 }
 
@@ -295,9 +295,9 @@ FileResult ResolveWriteTarget(const std::string& path, std::string& target, Link
         return FileFailure("Cannot write " + Quoted(path) + ": it is a link to " + Quoted(target) +
                            ", outside its folder. Nothing was changed.");
     // Within the folder, a link may lead only to a file of the same study:
-    // one named as the link is but for its ending.
-    // A folder below that holds a codebook of that name (besides the file
-    // itself) holds another study of that name, whose file it is.
+    // one named as the link is but for its ending, and not in a folder below
+    // that holds a codebook of that name besides the file itself (another
+    // study of that name, whose file it is).
     const std::string targetName = FileNameOf(target);
     const std::string targetFolder = ParentFolder(target);
     if (StudyNameOf(targetName) != StudyNameOf(FileNameOf(path)) ||
@@ -359,7 +359,8 @@ FileResult OpenRegularFile(const std::string& path, int flags, int& fd, mode_t m
 FileResult CheckRegularFile(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
-    return FileFailure("Cannot open " + Quoted(path) + ": it is " + KindOf(st.st_mode) + ", not a regular file.");
+    return FileFailure("Cannot open " + Quoted(path) + ": it is " + KindOf(st.st_mode) +
+                       ", not a regular file.");
 }
 
 FileResult CheckWriteInPlace(int fd, const std::string& path) {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <string_view>
+#include <sys/types.h>
 
 struct FileResult {
     bool Ok = true;

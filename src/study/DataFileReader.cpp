@@ -66,7 +66,7 @@ bool DataFileReader::OpenFile(const std::string& path) {
         errorNumber_ = err != 0 ? err : EINVAL;
         const std::string named = "Cannot open \"" + path + "\": ";
         reason_ = err != 0 || r.Message.rfind(named, 0) != 0 ? std::strerror(errorNumber_)
-                                                              : r.Message.substr(named.size());
+                                                             : r.Message.substr(named.size());
         error_ = "Cannot open " + path + ": " + reason_;
         return false;
     }

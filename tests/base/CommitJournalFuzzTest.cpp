@@ -146,9 +146,8 @@ TEST(CommitJournalFuzz, EveryPairingOfNames) {
                                             "@STUDY@/../study/.Other.dat.orvalis-new-Oth123",
                                             "@STUDY@/../study/Other.dat",
                                             "."};
-    for (const char* header :
-         {"Orvalis commit journal 4\n", "Orvalis commit journal 3\n", "Orvalis commit journal 2\n",
-          "Orvalis commit journal\n"}) {
+    for (const char* header : {"Orvalis commit journal 4\n", "Orvalis commit journal 3\n",
+                               "Orvalis commit journal 2\n", "Orvalis commit journal\n"}) {
         const std::string form(header);
         for (const std::string& from : names)
             for (const std::string& to : names) {

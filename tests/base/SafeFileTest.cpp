@@ -423,7 +423,8 @@ TEST(SafeFile, NoWriteInPlaceReachesAFileThroughASecondName) {
             SCOPED_TRACE(std::string(w.what) + (throughLink ? ", through a link" : ""));
             TempDir dir;
             const std::string other = dir.Write("study/Other.dat", "the user's other study\r\n");
-            const std::string named = dir.File(throughLink ? "study/versions/Satisfaction.dat" : "study/Satisfaction.dat");
+            const std::string named =
+                dir.File(throughLink ? "study/versions/Satisfaction.dat" : "study/Satisfaction.dat");
             std::filesystem::create_directories(ParentFolder(named));
             ASSERT_EQ(link(other.c_str(), named.c_str()), 0);
             std::string path = named;
@@ -483,10 +484,12 @@ TEST(SafeFile, AFileThatIsNoRegularFileIsRefusedAtOnce) {
         {"a copy of a named pipe", [&] { return ReplaceWithCopy(fifo, dir.File("study/copy.dat")); },
          "Cannot open \"" + fifo + "\": it is a named pipe (FIFO), not a regular file."},
         {"an appended line", [&] { return AppendToFile(fifo, "line\r\n"); },
-         "Cannot write \"" + fifo + "\": it is a named pipe (FIFO), not a regular file. Nothing was changed."},
+         "Cannot write \"" + fifo +
+             "\": it is a named pipe (FIFO), not a regular file. Nothing was changed."},
         {"an appended line through a link",
          [&] { return AppendToFile(dir.File("study/Satisfaction.frm"), "line\r\n"); },
-         "Cannot write \"" + fifo + "\": it is a named pipe (FIFO), not a regular file. Nothing was changed."},
+         "Cannot write \"" + fifo +
+             "\": it is a named pipe (FIFO), not a regular file. Nothing was changed."},
         {"a write in place of a socket",
          [&] {
              int fd = -1;

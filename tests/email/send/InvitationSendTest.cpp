@@ -515,10 +515,12 @@ TEST_F(InvitationSend, ASendLogThatIsAnotherStudysFileIsNotWritten) {
         TaskControl control;
         ASSERT_EQ(run.Send(control, s), RunState::Finished) << run.StopMessage();
         EXPECT_EQ(run.SentCount(), 1);
-        const std::string why = c.why != nullptr ? std::string(c.why)
-                                                 : ": it is a link to \"" + std::filesystem::canonical(victim).string() +
-                                                       "\", a file of another study. Nothing was changed.";
-        EXPECT_EQ(run.Warnings(), "The send log was not written. Cannot write \"" + log + "\"" + why + "\r\n");
+        const std::string why = c.why != nullptr
+                                    ? std::string(c.why)
+                                    : ": it is a link to \"" + std::filesystem::canonical(victim).string() +
+                                          "\", a file of another study. Nothing was changed.";
+        EXPECT_EQ(run.Warnings(),
+                  "The send log was not written. Cannot write \"" + log + "\"" + why + "\r\n");
         EXPECT_EQ(ReadText(victim), "0001 5 3\r\n0002 4 4\r\n");
     }
 }

@@ -380,7 +380,8 @@ TEST(DataFileUtilities, ANamedPipeIsRefusedAtOnce) {
          [&] {
              SampleGenerator generator(1);
              TaskControl control;
-             const SelectionOutcome out = SelectRandomRecords(fifo, 3, 2, dir.File("out.dat"), generator, control);
+             const SelectionOutcome out =
+                 SelectRandomRecords(fifo, 3, 2, dir.File("out.dat"), generator, control);
              return out.Ok ? std::string("read") : out.Message;
          }},
         {"a check",
