@@ -27,7 +27,13 @@ namespace {
 // of the journal's folder are named without the folder; any other file of the
 // change (a data file in another folder or under another name) by its
 // absolute path, its new file beside it.
-constexpr std::string_view kJournalHeader = "Orvalis commit journal 3";
+// Each new file is followed by what its target was when the journal was
+// written (its file system, inode, size and time of its last change, or that
+// there was none): a target changed since is not replaced.
+constexpr std::string_view kJournalHeader = "Orvalis commit journal 4";
+// Journals of the previous version bound their new files but recorded
+// nothing of the targets: they are finished without that check.
+constexpr std::string_view kUntrackedJournalHeader = "Orvalis commit journal 3";
 // Journals of earlier versions bound nothing (the second form named the
 // study's own files with their size and checksum, the first absolute paths):
 // nothing tells whether such a journal was left here or came with a copy,
@@ -42,7 +48,7 @@ constexpr std::string_view kNothingChanged = " Nothing was changed.";
 
 std::atomic<void (*)(size_t)> renameHook{nullptr};
 
-enum class JournalForm { Bound, Unbound, OldPaths };
+enum class JournalForm { Tracked, Bound, Unbound, OldPaths };
 
 struct Replacement {
     std::string Temporary; // a name in the journal's folder, or an absolute path (Outside)
@@ -56,6 +62,14 @@ struct Replacement {
     // was recorded hold the device number, which is taken as well.
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    // The target as it was when the journal was written (TargetKnown).
+    bool TargetKnown = false;
+    bool TargetExisted = false;
+    uint64_t TargetDevice = 0;
+    uint64_t TargetInode = 0;
+    uint64_t TargetSize = 0;
+    uint64_t TargetSeconds = 0;
+    uint64_t TargetNanoseconds = 0;
 };
 
 std::string Quoted(const std::string& path) {
@@ -249,6 +263,44 @@ bool HoldsBoundFile(int dir, const std::string& name, const Replacement& r) {
     return ok;
 }
 
+// What stands at `name` (in `dir`, or a path) now, in the form the journal
+// records a target: false when it cannot be told.
+bool TargetStateOf(int dir, const std::string& name, Replacement& state) {
+    state.TargetKnown = true;
+    state.TargetExisted = false;
+    struct stat st {};
+    if (fstatat(BaseOf(dir, name), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    state.TargetExisted = true;
+    state.TargetDevice = static_cast<uint64_t>(st.st_dev);
+    if (S_ISREG(st.st_mode)) {
+        const int fd = OpenNamed(dir, name);
+        struct stat opened {};
+        if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino)
+            state.TargetDevice = VolumeOf(fd, opened);
+        if (fd >= 0) close(fd);
+    }
+    state.TargetInode = static_cast<uint64_t>(st.st_ino);
+    state.TargetSize = static_cast<uint64_t>(st.st_size);
+    state.TargetSeconds = static_cast<uint64_t>(st.st_mtim.tv_sec);
+    state.TargetNanoseconds = static_cast<uint64_t>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+// Whether the target of `r` is as the journal recorded it: the same file,
+// neither written since nor replaced, or missing (nothing of the user's is
+// then replaced).
+bool TargetUnchanged(int dir, const std::string& name, const Replacement& r) {
+    Replacement now;
+    if (!TargetStateOf(dir, name, now)) return false;
+    if (!now.TargetExisted) return true;
+    if (!r.TargetExisted) return false;
+    struct stat st {};
+    fstatat(BaseOf(dir, name), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    return (now.TargetDevice == r.TargetDevice || static_cast<uint64_t>(st.st_dev) == r.TargetDevice) &&
+           now.TargetInode == r.TargetInode && now.TargetSize == r.TargetSize &&
+           now.TargetSeconds == r.TargetSeconds && now.TargetNanoseconds == r.TargetNanoseconds;
+}
+
 std::string JournalText(const std::vector<Replacement>& replacements) {
     std::string text(kJournalHeader);
     text += '\n';
@@ -257,6 +309,13 @@ std::string JournalText(const std::vector<Replacement>& replacements) {
         std::snprintf(binding, sizeof binding, "%" PRIu64 " %016" PRIx64 " %" PRIu64 " %" PRIu64, r.Size,
                       r.Sum, r.Device, r.Inode);
         text += r.Temporary + '\n' + r.Target + '\n' + binding + '\n';
+        if (r.TargetExisted)
+            std::snprintf(binding, sizeof binding,
+                          "target %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64, r.TargetDevice,
+                          r.TargetInode, r.TargetSize, r.TargetSeconds, r.TargetNanoseconds);
+        else
+            std::snprintf(binding, sizeof binding, "no target");
+        text += std::string(binding) + '\n';
     }
     text += kJournalEnd;
     text += '\n';
@@ -297,6 +356,26 @@ bool ParseBinding(std::string_view line, Replacement& r, bool bound) {
     return true;
 }
 
+// "no target", or "target device inode size seconds nanoseconds".
+bool ParseTargetState(std::string_view line, Replacement& r) {
+    r.TargetKnown = true;
+    if (line == "no target") return true;
+    constexpr std::string_view kTarget = "target ";
+    if (line.substr(0, kTarget.size()) != kTarget) return false;
+    line.remove_prefix(kTarget.size());
+    uint64_t* const fields[] = {&r.TargetDevice, &r.TargetInode, &r.TargetSize, &r.TargetSeconds,
+                                &r.TargetNanoseconds};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        const size_t space = line.find(' ');
+        const bool last = i + 1 == std::size(fields);
+        if (last != (space == std::string_view::npos)) return false;
+        if (!ParseDecimal(line.substr(0, space), *fields[i])) return false;
+        if (!last) line.remove_prefix(space + 1);
+    }
+    r.TargetExisted = true;
+    return true;
+}
+
 // The journal's replacements as written.
 bool ParseJournal(const std::string& text, std::vector<Replacement>& replacements, JournalForm& form) {
     std::vector<std::string_view> lines;
@@ -310,6 +389,8 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
     }
     if (lines.size() < 2 || lines.back() != kJournalEnd) return false;
     if (lines.front() == kJournalHeader)
+        form = JournalForm::Tracked;
+    else if (lines.front() == kUntrackedJournalHeader)
         form = JournalForm::Bound;
     else if (lines.front() == kUnboundJournalHeader)
         form = JournalForm::Unbound;
@@ -317,13 +398,14 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
         form = JournalForm::OldPaths;
     else
         return false;
-    const size_t group = form == JournalForm::OldPaths ? 2 : 3;
+    const size_t group = form == JournalForm::OldPaths ? 2 : form == JournalForm::Tracked ? 4 : 3;
     if ((lines.size() - 2) % group != 0) return false;
     for (size_t i = 1; i + 1 < lines.size(); i += group) {
         Replacement r{std::string(lines[i]), std::string(lines[i + 1])};
         if (r.Temporary.empty() || r.Target.empty()) return false;
-        if (form != JournalForm::OldPaths && !ParseBinding(lines[i + 2], r, form == JournalForm::Bound))
-            return false;
+        const bool bound = form == JournalForm::Tracked || form == JournalForm::Bound;
+        if (form != JournalForm::OldPaths && !ParseBinding(lines[i + 2], r, bound)) return false;
+        if (form == JournalForm::Tracked && !ParseTargetState(lines[i + 3], r)) return false;
         replacements.push_back(std::move(r));
     }
     return true;
@@ -446,7 +528,7 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
                 *path = FileNameOf(*path);
             }
         }
-        r.Outside = form == JournalForm::Bound && r.Target.front() == '/';
+        r.Outside = (form == JournalForm::Tracked || form == JournalForm::Bound) && r.Target.front() == '/';
         if (r.Outside) {
             if (!IsPlainAbsolute(r.Target) || r.Target.find('\0') != std::string::npos)
                 return refused("names " + Shown(r.Target) + ", which is not a file it can replace");
@@ -487,18 +569,31 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
             if (!S_ISREG(st.st_mode))
                 return refused("names " + temporary + " as the new " + target +
                                ", which is a link, a folder or a device");
-            // A writer's new file has one name; another would make the
-            // study's file one with a file elsewhere.
-            if (st.st_nlink > 1)
-                return refused("names " + temporary + " as the new " + target +
-                               ", which is a hard link: another name of the same file");
-            if (!r.Bound) return FileFailure(unbound);
+            const std::string hardLink = "names " + temporary + " as the new " + target +
+                                         ", which is a hard link: another name of the same file";
+            if (!r.Bound) return st.st_nlink > 1 ? refused(hardLink) : FileFailure(unbound);
+            // The very file the save wrote, its contents included: a file
+            // written again under its name may have been given its inode.
             const int fd = OpenNamed(base, r.Temporary);
             struct stat opened {};
+            uint64_t size = 0, sum = 0;
             const bool bound = fd >= 0 && fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino &&
-                               IsBoundFile(r, fd, opened);
+                               S_ISREG(opened.st_mode) && IsBoundFile(r, fd, opened) &&
+                               Digest(fd, size, sum) && size == r.Size && sum == r.Sum;
             if (fd >= 0) close(fd);
-            if (!bound) return FileFailure(notBound);
+            // A second name of the save's own file (a folder copied as
+            // links) leaves it the save's; any other file with a second name
+            // would make the study's file one with a file elsewhere.
+            if (!bound) return st.st_nlink > 1 ? refused(hardLink) : FileFailure(notBound);
+            // Its target as the save left it: a file put back or written
+            // since the change was cut short is not replaced.
+            if (r.TargetKnown && !TargetUnchanged(base, r.Target, r))
+                return FileFailure(refused("would replace " + target +
+                                           ", which has changed since the change was cut short (it may "
+                                           "have been put back or written by hand)")
+                                       .Message +
+                                   " To keep it and open the study as it is, remove " + Quoted(journal) +
+                                   ".");
             continue;
         }
         if (errno != ENOENT) return refused("cannot be read");
@@ -635,6 +730,11 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
             return fail(FileFailure("Cannot read " + Quoted(w->TemporaryPath()) + ": " + std::strerror(err)));
         r.Checked = r.Bound = true;
         r.Inode = static_cast<uint64_t>(st.st_ino);
+        // What the new file replaces, as it is now.
+        if (!TargetStateOf(AT_FDCWD, target, r)) {
+            const int err = errno;
+            return fail(FileFailure("Cannot read " + Quoted(w->TargetPath()) + ": " + std::strerror(err)));
+        }
         (isOwn ? own : others).push_back(std::move(r));
     }
     std::vector<Replacement> replacements = std::move(others);

@@ -8,11 +8,10 @@
 #include <vector>
 
 FileResult CopyInto(const std::string& from, SafeFileWriter& out) {
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
+    int fd = -1;
+    if (FileResult r = OpenRegularFile(from, O_RDONLY, fd); !r) {
         out.Abort();
-        return FileFailure("Cannot open \"" + from + "\": " + std::strerror(err));
+        return r;
     }
     std::vector<char> chunk(size_t{1} << 20);
     for (;;) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,34 @@ std::string_view StudyNameOf(std::string_view name) {
     return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// Whether `folder` holds a codebook of the study named `study` (without
+// regard to letter case, as a study's files are found) other than the file
+// named `except`.
+bool HoldsCodebookOf(const std::string& folder, std::string_view study, std::string_view except) {
+    DIR* list = opendir(folder.c_str());
+    if (list == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(list)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == study.size() + 4 && name != except &&
+            EqualsNoCase(name.substr(0, study.size()), study) &&
+            EqualsNoCase(name.substr(study.size()), ".cod")) {
+            found = true;
+            break;
+        }
+    }
+    closedir(list);
+    return found;
+}
+
+// What a file that is no regular file is, for a message.
+std::string KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no regular file";
+}
+
 } // namespace
 
 FileResult ResolveWriteTarget(const std::string& path, std::string& target, Links links) {
@@ -260,15 +289,87 @@ FileResult ResolveWriteTarget(const std::string& path, std::string& target, Link
         folder = realFolder;
         std::free(realFolder);
     }
+    const std::string linkFolder = folder;
     if (folder != "/") folder += '/';
     if (target.size() <= folder.size() || target.compare(0, folder.size(), folder) != 0)
         return FileFailure("Cannot write " + Quoted(path) + ": it is a link to " + Quoted(target) +
                            ", outside its folder. Nothing was changed.");
     // Within the folder, a link may lead only to a file of the same study:
-    // one named as the link is but for its ending.
-    if (StudyNameOf(FileNameOf(target)) != StudyNameOf(FileNameOf(path)))
+    // one named as the link is but for its ending, and not in a folder below
+    // that holds a codebook of that name besides the file itself (another
+    // study of that name, whose file it is).
+    const std::string targetName = FileNameOf(target);
+    const std::string targetFolder = ParentFolder(target);
+    if (StudyNameOf(targetName) != StudyNameOf(FileNameOf(path)) ||
+        (targetFolder != linkFolder && HoldsCodebookOf(targetFolder, StudyNameOf(targetName), targetName)))
         return FileFailure("Cannot write " + Quoted(path) + ": it is a link to " + Quoted(target) +
                            ", a file of another study. Nothing was changed.");
+    return {};
+}
+
+FileResult OpenRegularFile(const std::string& path, int flags, int& fd, mode_t mode, int* systemError) {
+    fd = -1;
+    if (systemError) *systemError = 0;
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    const std::string verb = writing ? "Cannot write " : "Cannot open ";
+    const auto failed = [&](int err) {
+        if (systemError) *systemError = err;
+        return SystemFailure(verb + Quoted(path), err);
+    };
+    const auto refused = [&](mode_t kind) {
+        if (S_ISDIR(kind)) return failed(EISDIR);
+        return FileFailure(verb + Quoted(path) + ": it is " + KindOf(kind) + ", not a regular file." +
+                           (writing ? " Nothing was changed." : ""));
+    };
+    // Looked at before it is opened: opening a named pipe waits for its
+    // other end, and opening a device may do something of its own.
+    struct stat st {};
+    const int found = (flags & O_NOFOLLOW) ? lstat(path.c_str(), &st) : stat(path.c_str(), &st);
+    if (found == 0 && !S_ISREG(st.st_mode) && !((flags & O_NOFOLLOW) && S_ISLNK(st.st_mode)))
+        return refused(st.st_mode);
+    // Still without waiting, should the name be replaced meanwhile.
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int err = errno;
+        // A named pipe put there since, which has no reader.
+        if (err == ENXIO && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refused(st.st_mode);
+        return failed(err);
+    }
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fd = -1;
+        return failed(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return refused(st.st_mode);
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fd = -1;
+        return failed(err);
+    }
+    return {};
+}
+
+FileResult CheckRegularFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
+    return FileFailure("Cannot open " + Quoted(path) + ": it is " + KindOf(st.st_mode) +
+                       ", not a regular file.");
+}
+
+FileResult CheckWriteInPlace(int fd, const std::string& path) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return SystemFailure("Cannot write " + Quoted(path), errno);
+    if (st.st_nlink > 1)
+        return FileFailure("Cannot write " + Quoted(path) +
+                           " in place: it is a hard link, a file that has another name too, which would "
+                           "change with it. Nothing was changed.");
     return {};
 }
 
@@ -278,10 +379,11 @@ FileResult OpenForWriting(const std::string& path, int flags, int& fd) {
     if (FileResult r = ResolveWriteTarget(path, target); !r) return r;
     // What is written in place is the file the check saw: a link put there
     // since, or one to nothing, is not followed.
-    fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int err = errno;
-        return SystemFailure("Cannot write " + Quoted(path), err);
+    if (FileResult r = OpenRegularFile(target, flags | O_NOFOLLOW, fd); !r) return r;
+    if (FileResult r = CheckWriteInPlace(fd, path); !r) {
+        ::close(fd);
+        fd = -1;
+        return r;
     }
     return {};
 }
@@ -331,10 +433,9 @@ int ReadDescriptor(int fd, std::string& contents, size_t limit) {
 
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error) {
     contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (error) *error = "Cannot open " + Quoted(path) + ": " + std::strerror(err);
+    int fd = -1;
+    if (FileResult r = OpenRegularFile(path, O_RDONLY, fd); !r) {
+        if (error) *error = r.Message;
         return false;
     }
     const int err = ReadDescriptor(fd, contents);

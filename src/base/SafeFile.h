@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 struct FileResult {
     bool Ok = true;
@@ -106,11 +107,28 @@ private:
 
 // The file a write of `path` reaches: `path` itself, or where it leads when
 // it is a symbolic link. Under Links::SameStudy a link that leads out of the
-// folder it is in, or to a file of another name (another study's), is
-// refused; reading through it stays allowed.
+// folder it is in, to a file of another name, or into a folder that holds a
+// codebook of the file's name (each another study's file), is refused;
+// reading through it stays allowed.
 FileResult ResolveWriteTarget(const std::string& path, std::string& target, Links links = Links::SameStudy);
+// Opens `path` with `flags` (and `mode` for a file it makes) without waiting
+// on what it finds: a named pipe, a device, a socket or a folder is refused
+// with a message that says what it is, before anything could block on it.
+// The descriptor given back blocks as usual.
+// A failure of the system leaves its error number in `systemError` (0 for a
+// refusal of what the file is).
+FileResult OpenRegularFile(const std::string& path, int flags, int& fd, mode_t mode = 0666,
+                           int* systemError = nullptr);
+// For a reader that opens `path` by a library of its own: ok when it is
+// missing or a regular file, refused as OpenRegularFile refuses otherwise.
+FileResult CheckRegularFile(const std::string& path);
+// Whether the open file `fd` (named `path` in messages) may be written in
+// place: not when it has a second name (a hard link), whose file would
+// change with it.
+FileResult CheckWriteInPlace(int fd, const std::string& path);
 // Opens `path` for writing in place with `flags` (O_WRONLY or O_RDWR, and
-// O_CREAT, O_APPEND as wanted), refused as ResolveWriteTarget refuses.
+// O_CREAT, O_APPEND as wanted), refused as ResolveWriteTarget,
+// OpenRegularFile and CheckWriteInPlace refuse.
 FileResult OpenForWriting(const std::string& path, int flags, int& fd);
 // Appends `bytes` to `path` (made when missing), for logs that only grow.
 FileResult AppendToFile(const std::string& path, std::string_view bytes);

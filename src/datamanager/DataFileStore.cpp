@@ -109,18 +109,24 @@ bool DataFileStore::Acquire(short type, int64_t start, int64_t length) {
 
 bool DataFileStore::OpenFile() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        // A data file that is a link out of the study's folder is read
-        // through it but never written: every write is refused with why.
+        // A data file that is a link out of the study's folder, or to
+        // another study's file, is read through it but never written: every
+        // write is refused with why. So is a file with a second name.
         std::string target;
         const FileResult writable = ResolveWriteTarget(path_, target);
         writeRefusal_ = writable ? std::string() : writable.Message;
-        fd_ = writable ? ::open(target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666)
-                       : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            const int error = errno;
+        // A named pipe or a device is refused before anything waits on it.
+        int error = 0;
+        const FileResult opened =
+            writable ? OpenRegularFile(target, O_RDWR | O_CREAT | O_NOFOLLOW, fd_, 0666, &error)
+                     : OpenRegularFile(path_, O_RDONLY, fd_, 0, &error);
+        if (!opened) {
+            fd_ = -1;
             return Fail("The data file cannot be opened." + std::string(kCrLf) + std::string(kCrLf) + path_ +
-                        std::string(kCrLf) + SystemText(error));
+                        std::string(kCrLf) + (error != 0 ? SystemText(error) : opened.Message));
         }
+        if (const FileResult inPlace = CheckWriteInPlace(fd_, path_); writable && !inPlace)
+            writeRefusal_ = inPlace.Message;
         if (!Acquire(F_RDLCK, kDataOpenMarkOffset, 1)) {
             ::close(fd_);
             fd_ = -1;
@@ -222,7 +228,10 @@ bool DataFileStore::Put(int32_t recordLength, int32_t& recordNumber, std::string
                         std::string(kCrLf) + std::string(kCrLf) + "The record was not stored. Record" +
                         Str(recordNumber) + " of the new file may hold another case.");
         }
+        if (!writeRefusal_.empty()) return Fail(writeRefusal_);
     }
+    // A second name may have been given to the file since it was opened.
+    if (const FileResult inPlace = CheckWriteInPlace(fd_, path_); !inPlace) return Fail(inPlace.Message);
     if (!Acquire(F_WRLCK, 0, kDataWriteLockLength)) return false;
     // The block layer takes the same lock again (this descriptor already holds
     // it) and releases it when the record is written.

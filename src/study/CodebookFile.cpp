@@ -50,19 +50,20 @@ std::string WithoutCodEnding(std::string_view path) {
 }
 
 // How an attempt to open the codebook file ended.
-enum class OpenResult { Opened, Missing, Failed };
+enum class OpenResult { Opened, Missing, Failed, NotAFile };
 
-// Opens a file for reading; a folder counts as a file that cannot be opened.
-OpenResult OpenForReading(const std::string& path, int& fd) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? OpenResult::Missing : OpenResult::Failed;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        return OpenResult::Failed;
+// Opens a file for reading; a folder counts as a file that cannot be opened,
+// and a named pipe or a device is refused before the open could wait on it
+// (`refusal` says what it is).
+OpenResult OpenForReading(const std::string& path, int& fd, std::string& refusal) {
+    int err = 0;
+    const FileResult r = OpenRegularFile(path, O_RDONLY, fd, 0, &err);
+    if (r) return OpenResult::Opened;
+    if (err == 0) {
+        refusal = r.Message;
+        return OpenResult::NotAFile;
     }
-    return OpenResult::Opened;
+    return (err == ENOENT || err == ENOTDIR) ? OpenResult::Missing : OpenResult::Failed;
 }
 
 bool ReadAll(int fd, std::string& contents) {
@@ -235,12 +236,18 @@ bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std
     }
 
     int fd = -1;
+    std::string refusal;
     OpenResult opened = OpenResult::Missing;
     if (allowQuick && io.CurrentProcedure > 1 && io.SyntaxTestPass != 0) {
-        opened = OpenForReading(ResolvePath(base + ".Qck", io.ProjectPath), fd);
+        opened = OpenForReading(ResolvePath(base + ".Qck", io.ProjectPath), fd, refusal);
     }
     if (opened != OpenResult::Opened) {
-        opened = OpenForReading(ResolvePath(base + ".cod", io.ProjectPath), fd);
+        opened = OpenForReading(ResolvePath(base + ".cod", io.ProjectPath), fd, refusal);
+    }
+    if (opened == OpenResult::NotAFile) {
+        errorFlag = -1;
+        errorMessage = refusal;
+        return false;
     }
     if (opened != OpenResult::Opened) {
         errorFlag = -1;

@@ -14,6 +14,7 @@
 #endif
 
 #include "base/NumberText.h"
+#include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 
 namespace {
@@ -57,10 +58,16 @@ bool DataFileReader::OpenFile(const std::string& path) {
     failed_ = false;
     error_.clear();
     errorNumber_ = 0;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        errorNumber_ = errno;
-        error_ = "Cannot open " + path + ": " + std::strerror(errorNumber_);
+    reason_.clear();
+    // A named pipe or a device is refused before anything waits on it.
+    int err = 0;
+    if (const FileResult r = OpenRegularFile(path, O_RDONLY, fd_, 0, &err); !r) {
+        fd_ = -1;
+        errorNumber_ = err != 0 ? err : EINVAL;
+        const std::string named = "Cannot open \"" + path + "\": ";
+        reason_ = err != 0 || r.Message.rfind(named, 0) != 0 ? std::strerror(errorNumber_)
+                                                             : r.Message.substr(named.size());
+        error_ = "Cannot open " + path + ": " + reason_;
         return false;
     }
     struct stat info {};
@@ -207,7 +214,8 @@ void DataFileReader::Finish() {
 void DataFileReader::Fail(const std::string& what, int number) {
     failed_ = true;
     errorNumber_ = number;
-    error_ = what + ": " + std::strerror(number);
+    reason_ = std::strerror(number);
+    error_ = what + ": " + reason_;
 }
 
 // Keeps the unread bytes and reads more behind them. A line longer than the

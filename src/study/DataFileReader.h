@@ -139,6 +139,9 @@ public:
     bool Failed() const { return failed_; }
     const std::string& ErrorMessage() const { return error_; }
     int ErrorNumber() const { return errorNumber_; }
+    // Why the file could not be opened or read: the system's text for
+    // ErrorNumber(), or that the file is no regular file.
+    const std::string& ErrorReason() const { return reason_; }
 
 private:
     bool OpenFile(const std::string& path);
@@ -199,4 +202,5 @@ private:
     bool failed_ = false;
     std::string error_;
     int errorNumber_ = 0;
+    std::string reason_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -540,6 +541,63 @@ TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkOutOfTheStudy) {
     ASSERT_TRUE(ReadWholeFile(victim, after));
     EXPECT_EQ(after, data);
     EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
+}
+
+// The same with a link to the data file of that name in a folder below that
+// holds a study of that name (last year's): that study's file stays byte for
+// byte.
+TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkToAStudyBelow) {
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), data));
+    const std::string other = project.Write("2023/Satisfaction.dat", data);
+    fs::copy_file(project.File("Satisfaction.cod"), project.File("2023/Satisfaction.cod"));
+    fs::remove(project.File("Satisfaction.dat"));
+    fs::create_symlink("2023/Satisfaction.dat", project.File("Satisfaction.dat"));
+    project.Write("regress.pro", "STUDY Satisfaction\r\nTITLE Saved\r\nOPTIONS TX=A TY=A SR=Y\r\n"
+                                 "REGRESS RECOMMEND OVERALL\r\n..\r\n");
+    const Outcome o = Run({"-y", "regress.pro"});
+    EXPECT_NE(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("Cannot write \"" + project.File("Satisfaction.dat") + "\": it is a link to \"" +
+                         fs::canonical(other).string() + "\", a file of another study. Nothing was changed."),
+              std::string::npos)
+        << o.err;
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(other, after));
+    EXPECT_EQ(after, data);
+}
+
+// A data file that is a named pipe (an archive can carry one) is refused at
+// once, saying what it is: the listing does not wait for a writer. A run
+// still going after a minute is taken for one that waits, and ended.
+TEST_F(OrvalisRunTest, ADataFileThatIsANamedPipeIsRefusedAtOnce) {
+    fs::remove(project.File("Satisfaction.dat"));
+    ASSERT_EQ(mkfifo(project.File("Satisfaction.dat").c_str(), 0600), 0);
+    project.Write("list.pro", "STUDY Satisfaction\r\nLIST ID\r\n..\r\n");
+    const pid_t pid = Start({"list.pro"});
+    bool ended = false;
+    for (int i = 0; i < 6000 && !ended; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            // Waited for already: the outcome is read from the files.
+            Outcome o;
+            o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            ReadWholeFile(errFile, o.err);
+            EXPECT_NE(o.status, 0);
+            EXPECT_NE(o.err.find(project.File("Satisfaction.dat") +
+                                 ": it is a named pipe (FIFO), not a regular file."),
+                      std::string::npos)
+                << o.err;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        Wait(pid);
+    }
+    EXPECT_TRUE(ended) << "the run waited on the pipe";
+    EXPECT_TRUE(fs::is_fifo(project.File("Satisfaction.dat")));
 }
 
 // A merge of the saved variables that is refused (here the study's data file

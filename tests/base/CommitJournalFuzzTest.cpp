@@ -26,6 +26,9 @@ std::vector<std::string> Seeds() {
         "Orvalis commit journal 3\n@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n@OUTSIDE@/victim.dat\n7 "
         "0123456789abcdef 2049 1311234\n.Study.dat.orvalis-new-Pay123\nStudy.cod\n7 0000000000000000 1 "
         "2\nend\n",
+        "Orvalis commit journal 4\n.Study.dat.orvalis-new-Hrd123\nStudy.dat\n7 0123456789abcdef 2049 "
+        "1311234\nno target\n@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n@OUTSIDE@/victim.dat\n7 "
+        "0123456789abcdef 2049 1311234\ntarget 2049 1311234 21 1700000000 0\nend\n",
         "Orvalis commit journal 2\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n7 0123456789abcdef\nend\n",
         "Orvalis commit journal\n@STUDY@/.Study.dat.orvalis-new-Pay123\n@STUDY@/Study.dat\nend\n",
         "Orvalis commit journal 2\n.Study.dat.orvalis-new-Lnk123\nStudy.dat\n7 0000000000000000\n"
@@ -100,6 +103,9 @@ TEST(CommitJournalFuzz, MutatedJournals) {
                                              "7 0000000000000000 2049 1311234\n",
                                              "@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n",
                                              "Orvalis commit journal 3\n",
+                                             "Orvalis commit journal 4\n",
+                                             "no target\n",
+                                             "target 2049 1311234 7 1700000000 0\n",
                                              "end\n",
                                              "Orvalis commit journal 2\n",
                                              "Orvalis commit journal\n",
@@ -140,12 +146,14 @@ TEST(CommitJournalFuzz, EveryPairingOfNames) {
                                             "@STUDY@/../study/.Other.dat.orvalis-new-Oth123",
                                             "@STUDY@/../study/Other.dat",
                                             "."};
-    for (const char* header :
-         {"Orvalis commit journal 3\n", "Orvalis commit journal 2\n", "Orvalis commit journal\n"}) {
+    for (const char* header : {"Orvalis commit journal 4\n", "Orvalis commit journal 3\n",
+                               "Orvalis commit journal 2\n", "Orvalis commit journal\n"}) {
         const std::string form(header);
         for (const std::string& from : names)
             for (const std::string& to : names) {
                 std::string journal = header + from + "\n" + to + "\n";
+                if (form.find(" 4") != std::string::npos)
+                    journal += "7 0000000000000000 2049 1311234\ntarget 2049 1311234 7 1700000000 0\n";
                 if (form.find(" 3") != std::string::npos) journal += "7 0000000000000000 2049 1311234\n";
                 if (form.find(" 2") != std::string::npos) journal += "7 0000000000000000\n";
                 journal += "end\n";

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -92,10 +93,18 @@ struct CutShort {
     std::vector<std::string> oldContents{"old codebook\r\n", std::string(3000, 'a'), std::string(5000, 'b')};
     std::vector<std::string> newContents{"new codebook\r\n", std::string(3000, 'A'), std::string(4500, 'B')};
 
-    explicit CutShort(size_t renamed, const std::string& stem = "Study", const TempDir* in = nullptr)
+    // With `lastIsNew`, the last file did not exist before the change.
+    explicit CutShort(size_t renamed, const std::string& stem = "Study", const TempDir* in = nullptr,
+                      bool lastIsNew = false)
         : dir(in ? *in : ownDir), names{stem + ".cod", stem + ".dat", stem + ".pro"} {
         for (size_t i = 0; i < names.size(); ++i)
-            dir.Write("study/" + names[i], oldContents[i]);
+            if (!lastIsNew || i + 1 < names.size()) dir.Write("study/" + names[i], oldContents[i]);
+        if (lastIsNew) fs::create_directories(folder);
+        // Files kept a while, as a study's are: a change made to one since
+        // shows in its time.
+        const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        for (size_t i = 0; i < names.size(); ++i)
+            utimensat(AT_FDCWD, Path(i).c_str(), anHourAgo, 0);
         const pid_t child = fork();
         if (child == 0) {
             crashAfter = renamed;
@@ -647,4 +656,120 @@ TEST(CommitJournal, LargeJournalsBesideAStudyAreNotRead) {
     EXPECT_LT(read, uint64_t{1} << 20) << "64 MiB of journals beside the study";
     EXPECT_FALSE(PathExists(dir.File(".Study.dat.orvalis-new-Ab12Cd")));
     EXPECT_TRUE(PathExists(dir.File(".Study.dat.Ab12Cd")));
+}
+
+// A folder copied as links (cp -al, or a tool that merges equal files) while
+// a save of its study waited: every waiting new file has a second name, but
+// is still the very file the save wrote, so the save is finished; the linked
+// copy keeps its files as they were.
+TEST(CommitJournal, ASaveOfAFolderCopiedAsLinksIsStillFinished) {
+    for (size_t renamed = 1; renamed <= 2; ++renamed) {
+        SCOPED_TRACE("killed after rename " + std::to_string(renamed));
+        CutShort study(renamed);
+        const std::string copy = study.dir.File("linked");
+        ASSERT_EQ(std::system(("cp -al '" + study.folder + "' '" + copy + "'").c_str()), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(study.Waiting(2).c_str(), &st), 0);
+        ASSERT_EQ(st.st_nlink, 2u);
+        const auto copied = Contents(copy);
+
+        const FileResult r = FinishInterruptedCommit(study.Path(0));
+        ASSERT_TRUE(r) << r.Message;
+        study.ExpectNew();
+        EXPECT_EQ(Contents(study.folder).size(), 3u) << "no journal and no new file left";
+        EXPECT_EQ(Contents(copy), copied) << "the linked copy is left as it was";
+    }
+}
+
+// A waiting new file that is no longer what the save wrote, though it has
+// the inode and the size the journal records (written again in place, or
+// removed and made again where the freed inode is given out anew), is not
+// renamed into place.
+TEST(CommitJournal, AWaitingFileWrittenAgainIsNotFinished) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& waiting, size_t size)> rewrite;
+    } cases[] = {
+        {"written again in place",
+         [](const std::string& waiting, size_t size) {
+             const int fd = open(waiting.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             const std::string other(size, 'X');
+             ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+             close(fd);
+         }},
+        {"removed and made again",
+         [](const std::string& waiting, size_t size) {
+             ASSERT_TRUE(fs::remove(waiting));
+             const int fd = open(waiting.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+             ASSERT_GE(fd, 0);
+             const std::string other(size, 'X');
+             ASSERT_EQ(write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+             close(fd);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CutShort study(1);
+        const std::string waiting = study.Waiting(2);
+        ASSERT_FALSE(waiting.empty());
+        c.rewrite(waiting, study.newContents[2].size());
+        const auto before = Contents(study.folder);
+        const FileResult r = FinishInterruptedCommit(study.Path(0));
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Message.find("names \"" + waiting + "\" as the new \"" + study.Path(2) +
+                                 "\", which is not the file the interrupted save wrote"),
+                  std::string::npos)
+            << r.Message;
+        EXPECT_EQ(Contents(study.folder), before);
+    }
+}
+
+// A file the user put back by hand after a save was cut short (copied over
+// it, its size and inode kept), or replaced, or made where there was none,
+// is not overwritten by the next open: the change is refused with why, and
+// nothing changes. A target removed since is not the user's to lose: the
+// change is finished.
+TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
+    const struct {
+        const char* what;
+        bool lastIsNew;
+        std::function<void(const CutShort&)> change;
+        bool finished;
+    } cases[] = {
+        {"copied over by hand", false,
+         [](const CutShort& study) {
+             const std::string backup = study.dir.Write("backup/Study.pro", std::string(5000, 'r'));
+             ASSERT_EQ(std::system(("cp '" + backup + "' '" + study.Path(2) + "'").c_str()), 0);
+         },
+         false},
+        {"replaced by another file", false,
+         [](const CutShort& study) { ASSERT_TRUE(ReplaceFile(study.Path(2), "written since\r\n")); }, false},
+        {"made where there was none", true,
+         [](const CutShort& study) { study.dir.Write("study/Study.pro", "made since\r\n"); }, false},
+        {"removed", false, [](const CutShort& study) { ASSERT_TRUE(fs::remove(study.Path(2))); }, true},
+        {"left alone", false, [](const CutShort&) {}, true},
+        {"left missing", true, [](const CutShort&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CutShort study(1, "Study", nullptr, c.lastIsNew);
+        ASSERT_FALSE(study.Waiting(2).empty());
+        c.change(study);
+        const auto before = Contents(study.folder);
+        const std::string journal = CommitJournalPath(study.Path(0));
+        const FileResult r = FinishInterruptedCommit(study.Path(0));
+        if (c.finished) {
+            ASSERT_TRUE(r) << r.Message;
+            study.ExpectNew();
+            continue;
+        }
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Message, "The unfinished change \"" + journal + "\" would replace \"" + study.Path(2) +
+                                 "\", which has changed since the change was cut short (it may have been put "
+                                 "back or written by hand). Nothing was changed. To keep it and open the "
+                                 "study as it is, remove \"" +
+                                 journal + "\".");
+        EXPECT_EQ(Contents(study.folder), before);
+    }
 }

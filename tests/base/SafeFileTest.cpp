@@ -8,10 +8,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/FileCommit.h"
+#include "base/Paths.h"
+#include "base/SafeCopy.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -344,14 +349,19 @@ TEST(SafeFile, NoWriteLeavesItsFolderThroughALink) {
             EXPECT_EQ(Read(link), "the user's own file\r\n");
         }
     }
-    // A link to another study's file beside it, or in a folder below: no
-    // write of this study reaches that study's file.
-    const char* const others[] = {"Other.dat", "archive/Other.dat", "inner.dat"};
+    // A link to another study's file beside it, or in a folder below, or to
+    // a file of the same name in a folder below that holds a codebook of
+    // that name (a study of its own, as a year's folder): no write of this
+    // study reaches that study's file.
+    const char* const others[] = {"Other.dat", "archive/Other.dat", "inner.dat", "2023/Satisfaction.dat",
+                                  "2023/deeper/Satisfaction.dat"};
     for (const auto& [what, write] : writes) {
         for (const std::string other : others) {
             SCOPED_TRACE(std::string(what) + ", to " + other);
             TempDir dir;
             const std::string victim = dir.Write("study/" + other, "the user's other study\r\n");
+            if (FileNameOf(other) == "Satisfaction.dat")
+                dir.Write("study/" + ParentFolder(other) + "/SATISFACTION.cod", "that study's codebook\r\n");
             const std::string codebook = dir.Write("study/Satisfaction.cod", "old codebook\r\n");
             const std::string link = dir.File("study/Satisfaction.dat");
             std::filesystem::create_symlink(other, link);
@@ -367,6 +377,155 @@ TEST(SafeFile, NoWriteLeavesItsFolderThroughALink) {
             EXPECT_EQ(NamesIn(dir.File("study")), before) << "no new file left behind";
         }
     }
+}
+
+// A received archive may restore a study's file as a second name (a hard
+// link) of a file of the user's beside it. Nothing writes that file in
+// place: the append and the write in place are refused with why, and a
+// replacement gives the study's name a file of its own.
+TEST(SafeFile, NoWriteInPlaceReachesAFileThroughASecondName) {
+    using Write = std::function<FileResult(const std::string& path)>;
+    const struct {
+        const char* what;
+        Write write;
+        bool refused;
+    } writes[] = {
+        {"an appended line", [](const std::string& path) { return AppendToFile(path, "INJECTED\r\n"); },
+         true},
+        {"a write in place",
+         [](const std::string& path) {
+             int fd = -1;
+             const FileResult r = OpenForWriting(path, O_RDWR, fd);
+             if (fd >= 0) {
+                 EXPECT_EQ(pwrite(fd, "new", 3, 0), 3);
+                 close(fd);
+             }
+             return r;
+         },
+         true},
+        {"a write in place of a file it makes",
+         [](const std::string& path) {
+             int fd = -1;
+             const FileResult r = OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND, fd);
+             if (fd >= 0) {
+                 EXPECT_EQ(write(fd, "new", 3), 3);
+                 close(fd);
+             }
+             return r;
+         },
+         true},
+        {"a replacement", [](const std::string& path) { return ReplaceFile(path, "new\r\n"); }, false},
+    };
+    // The second name beside the user's file, and through a link that stays
+    // in the study's folder.
+    for (const bool throughLink : {false, true}) {
+        for (const auto& w : writes) {
+            SCOPED_TRACE(std::string(w.what) + (throughLink ? ", through a link" : ""));
+            TempDir dir;
+            const std::string other = dir.Write("study/Other.dat", "the user's other study\r\n");
+            const std::string named =
+                dir.File(throughLink ? "study/versions/Satisfaction.dat" : "study/Satisfaction.dat");
+            std::filesystem::create_directories(ParentFolder(named));
+            ASSERT_EQ(link(other.c_str(), named.c_str()), 0);
+            std::string path = named;
+            if (throughLink) {
+                path = dir.File("study/Satisfaction.dat");
+                std::filesystem::create_symlink("versions/Satisfaction.dat", path);
+            }
+            const FileResult r = w.write(path);
+            EXPECT_EQ(Read(other), "the user's other study\r\n");
+            if (w.refused) {
+                EXPECT_FALSE(r.Ok);
+                EXPECT_EQ(r.Message, "Cannot write \"" + path +
+                                         "\" in place: it is a hard link, a file that has another name too, "
+                                         "which would change with it. Nothing was changed.");
+                EXPECT_EQ(Read(path), "the user's other study\r\n");
+            } else {
+                ASSERT_TRUE(r) << r.Message;
+                EXPECT_EQ(Read(path), "new\r\n");
+            }
+        }
+    }
+}
+
+// A study file that is a named pipe, a device or a socket is refused at
+// once, saying what it is, by every reader and in-place writer: none waits on
+// it or reads without end. Each runs in a child that is given ten seconds.
+TEST(SafeFile, AFileThatIsNoRegularFileIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.File("study/Satisfaction.dat");
+    std::filesystem::create_directories(dir.File("study"));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("Satisfaction.dat", dir.File("study/Satisfaction.frm"));
+    const std::string socketPath = dir.File("study/Satisfaction.pro");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        const char* what;
+        std::function<FileResult()> run;
+        std::string says;
+    } cases[] = {
+        {"a whole read of a named pipe",
+         [&] {
+             std::string contents, error;
+             return ReadWholeFile(fifo, contents, &error) ? FileResult{} : FileFailure(error);
+         },
+         "Cannot open \"" + fifo + "\": it is a named pipe (FIFO), not a regular file."},
+        {"a whole read of a device",
+         [&] {
+             std::string contents, error;
+             return ReadWholeFile("/dev/zero", contents, &error) ? FileResult{} : FileFailure(error);
+         },
+         "Cannot open \"/dev/zero\": it is a device, not a regular file."},
+        {"a copy of a named pipe", [&] { return ReplaceWithCopy(fifo, dir.File("study/copy.dat")); },
+         "Cannot open \"" + fifo + "\": it is a named pipe (FIFO), not a regular file."},
+        {"an appended line", [&] { return AppendToFile(fifo, "line\r\n"); },
+         "Cannot write \"" + fifo +
+             "\": it is a named pipe (FIFO), not a regular file. Nothing was changed."},
+        {"an appended line through a link",
+         [&] { return AppendToFile(dir.File("study/Satisfaction.frm"), "line\r\n"); },
+         "Cannot write \"" + fifo +
+             "\": it is a named pipe (FIFO), not a regular file. Nothing was changed."},
+        {"a write in place of a socket",
+         [&] {
+             int fd = -1;
+             const FileResult r = OpenForWriting(socketPath, O_RDWR, fd);
+             if (fd >= 0) close(fd);
+             return r;
+         },
+         "Cannot write \"" + socketPath + "\": it is a socket, not a regular file. Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            alarm(10);
+            const FileResult r = c.run();
+            const std::string out = (r.Ok ? "1" : "0") + r.Message;
+            [[maybe_unused]] ssize_t n = write(fds[1], out.data(), out.size());
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string out;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && !out.empty()) << "it waited on the file";
+        EXPECT_EQ(out, "0" + c.says);
+    }
+    close(sock);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("study/copy.dat")));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 // A link that stays in its folder is written through; a link to nothing is

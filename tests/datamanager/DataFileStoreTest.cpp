@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,11 +127,14 @@ TEST_F(DataFileStoreTest, ADataFileLinkedOutOfItsStudyIsOnlyRead) {
     } cases[] = {
         {"outside/victim.dat", "../outside/victim.dat", "outside its folder"},
         {"study/Other.dat", "Other.dat", "a file of another study"},
+        // A folder below that holds a study of the same name.
+        {"study/2023/Satisfaction.dat", "2023/Satisfaction.dat", "a file of another study"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.victim);
         TempDir folder;
         const std::string victim = folder.Write(c.victim, "AAAA\r\nBBBB\r\n");
+        folder.Write("study/2023/Satisfaction.cod", "that study's codebook\r\n");
         const std::string link = folder.File("study/Satisfaction.dat");
         std::filesystem::create_directories(folder.File("study"));
         std::filesystem::create_symlink(c.linked, link);
@@ -169,6 +173,74 @@ TEST_F(DataFileStoreTest, ADataFileLinkedOutOfItsStudyIsOnlyRead) {
                                 std::filesystem::directory_iterator()),
                   entries);
     }
+}
+
+// A data file that is a second name (a hard link) of another study's file,
+// as an archive unpacked beside it restores it, is read but never written in
+// place; nor once a second name is given to it while it is open. The other
+// file stays byte for byte.
+TEST_F(DataFileStoreTest, ADataFileWithASecondNameIsOnlyRead) {
+    for (const bool linkedWhileOpen : {false, true}) {
+        SCOPED_TRACE(linkedWhileOpen ? "linked while open" : "linked before");
+        TempDir folder;
+        const std::string path = folder.Write("study/Satisfaction.dat", "AAAA\r\nBBBB\r\n");
+        const std::string other = folder.File("study/Other.dat");
+        if (!linkedWhileOpen) {
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
+        const std::string refused = "Cannot write \"" + path +
+                                    "\" in place: it is a hard link, a file that has another name too, which "
+                                    "would change with it. Nothing was changed.";
+        DataFileStore store;
+        ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
+        if (linkedWhileOpen) {
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
+        std::string text;
+        int16_t end = 0;
+        ASSERT_TRUE(store.Read(6, 1, text, end));
+        EXPECT_EQ(text, "AAAA");
+        int32_t number = 1;
+        EXPECT_FALSE(store.Put(6, number, "ZZZZ", false));
+        EXPECT_EQ(store.ErrorMessage(), refused);
+        number = 3;
+        EXPECT_FALSE(store.Put(6, number, "ZZZZ", true));
+        EXPECT_EQ(store.ErrorMessage(), refused);
+        store.Close();
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(other, bytes));
+        EXPECT_EQ(bytes, "AAAA\r\nBBBB\r\n");
+    }
+}
+
+// A data file that is a named pipe is refused when it is opened, saying
+// what it is, and nothing waits on it (in a child given ten seconds).
+TEST_F(DataFileStoreTest, ADataFileThatIsANamedPipeIsRefusedAtOnce) {
+    const std::string path = dir.File("Satisfaction.dat");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        alarm(10);
+        DataFileStore store;
+        const std::string out = store.Open(path) ? "opened" : store.ErrorMessage();
+        [[maybe_unused]] ssize_t n = write(fds[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the open waited on the pipe";
+    EXPECT_EQ(out, "The data file cannot be opened.\r\n\r\n" + path + "\r\nCannot write \"" + path +
+                       "\": it is a named pipe (FIFO), not a regular file. Nothing was changed.");
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
 
 // A job's wait and a job's compaction: the wait is told in the job's status

@@ -401,8 +401,7 @@ void RecordLoop() {
     d.RecordNumber = 0;
     d.WrittenCount = 0;
     DataFileReader in;
-    if (!in.Open(s.DataPath))
-        Fail("Cannot open the data file " + s.DataPath + ": " + std::strerror(in.ErrorNumber()));
+    if (!in.Open(s.DataPath)) Fail("Cannot open the data file " + s.DataPath + ": " + in.ErrorReason());
     WatchDataPass(in);
     FixRecordProgram();
     // The work list at hand for the commands while the loop runs.

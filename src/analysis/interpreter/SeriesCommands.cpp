@@ -274,7 +274,7 @@ bool RunDummyPrepass(std::string& error) {
     d.DummyValues.assign(1, std::string());
     DataFileReader in;
     if (!in.Open(s.DataPath)) {
-        error = "Cannot open " + s.DataPath + ": " + std::strerror(in.ErrorNumber());
+        error = "Cannot open " + s.DataPath + ": " + in.ErrorReason();
         return false;
     }
     WatchDataPass(in);
@@ -349,7 +349,7 @@ bool RunNormalizePrepass(std::string& error) {
     }
     DataFileReader in;
     if (!in.Open(s.DataPath)) {
-        error = "Cannot open " + s.DataPath + ": " + std::strerror(in.ErrorNumber());
+        error = "Cannot open " + s.DataPath + ": " + in.ErrorReason();
         return false;
     }
     WatchDataPass(in);

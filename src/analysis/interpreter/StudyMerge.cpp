@@ -47,6 +47,9 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
     std::string codebook = FindExistingPath(stem + ".cod");
     std::string data = FindExistingPath(stem + ".dat");
 
+    // A named pipe would hold the open until something writes to it.
+    if (const FileResult regular = CheckRegularFile(codebook); !regular)
+        return MergeFailure(regular.Message, codebook);
     if (!std::ifstream(codebook, std::ios::binary).is_open())
         return MergeFailure("Codebook not found.", codebook);
     DataFileReader other;

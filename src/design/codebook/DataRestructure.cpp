@@ -124,6 +124,8 @@ RestructureResult RestructureDataFile(const std::string& dataFilePath, const Cod
     const std::vector<FieldMove> moves = PlanFieldMoves(cb, newRecordWidth, planError);
     if (!planError.empty()) return Failed(result, planError);
 
+    // A named pipe would hold the read until something writes to it.
+    if (FileResult regular = CheckRegularFile(path); !regular) return Failed(result, regular.Message);
     std::ifstream in(path, std::ios::binary);
     if (!in) return Failed(result, "The data file " + path + " could not be read.");
 

@@ -20,9 +20,10 @@ namespace {
 // a repair must not run their lines together), and a Ctrl-Z ends the data.
 bool ForEachCheckRecord(const std::string& path, const std::function<bool(std::string_view)>& visit,
                         std::string& message, TaskControl& control) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        message = FileProblemMessage("Cannot read", path, std::strerror(errno));
+    int fd = -1;
+    int err = 0;
+    if (const FileResult r = OpenRegularFile(path, O_RDONLY, fd, 0, &err); !r) {
+        message = FileProblemMessage("Cannot read", path, err != 0 ? std::strerror(err) : r.Message);
         return false;
     }
     off_t total = ::lseek(fd, 0, SEEK_END);

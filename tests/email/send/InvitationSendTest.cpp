@@ -476,6 +476,55 @@ TEST_F(InvitationSend, LogsThatCannotBeWrittenAreWarnedOf) {
     EXPECT_EQ(ReadText(outsideFailed), "private\r\n");
 }
 
+// A send log that is another study's file under a second name: a hard link
+// to a data file beside it (as an archive unpacked into the folder restores
+// one), or a link to the file of that name in a folder below that holds a
+// study of that name. Nothing is appended to it: the warnings say why, and
+// the other study's file stays byte for byte.
+TEST_F(InvitationSend, ASendLogThatIsAnotherStudysFileIsNotWritten) {
+    const struct {
+        const char* what;
+        const char* victim;
+        bool hardLink;
+        const char* why;
+    } cases[] = {
+        {"a hard link", "Other.dat", true,
+         " in place: it is a hard link, a file that has another name too, which would change with it. "
+         "Nothing was changed."},
+        {"a link into a study below", "2023/Satisfaction.dat", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        SmtpPeer peer(folder.File("box"), {});
+        ASSERT_TRUE(peer.Started());
+        const std::string list = folder.Write("Satisfaction.lst", "Email\tID\r\none@x.example\t7\r\n");
+        const std::string body = folder.Write("b.txt", "(*URL*)");
+        const std::string victim = folder.Write(c.victim, "0001 5 3\r\n0002 4 4\r\n");
+        folder.Write("2023/Satisfaction.cod", "that study's codebook\r\n");
+        const std::string log = folder.File("Satisfaction.log");
+        if (c.hardLink) {
+            ASSERT_EQ(link(victim.c_str(), log.c_str()), 0);
+        } else {
+            ASSERT_EQ(symlink(c.victim, log.c_str()), 0);
+        }
+        InvitationSetup s = SetupFor(peer.Port(), list, body);
+        InvitationRun run;
+        std::string error;
+        ASSERT_TRUE(run.Begin(s, error)) << error;
+        TaskControl control;
+        ASSERT_EQ(run.Send(control, s), RunState::Finished) << run.StopMessage();
+        EXPECT_EQ(run.SentCount(), 1);
+        const std::string why = c.why != nullptr
+                                    ? std::string(c.why)
+                                    : ": it is a link to \"" + std::filesystem::canonical(victim).string() +
+                                          "\", a file of another study. Nothing was changed.";
+        EXPECT_EQ(run.Warnings(),
+                  "The send log was not written. Cannot write \"" + log + "\"" + why + "\r\n");
+        EXPECT_EQ(ReadText(victim), "0001 5 3\r\n0002 4 4\r\n");
+    }
+}
+
 // A full disk (here a file size limit, which fails a write the same way) is
 // told with the system's reason.
 TEST_F(InvitationSend, AFullDiskIsWarnedOf) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
+#include <functional>
 
 #include "DataFilesFixture.h"
 #include "base/Paths.h"
@@ -353,6 +356,67 @@ TEST(RandomSelection, ARefusedNewFileGivesItsReason) {
         EXPECT_NE(out.Message.find(c.reason, head.size()), std::string::npos) << out.Message;
     }
     EXPECT_EQ(ReadText(outside), "kept\r\n");
+}
+
+// A data file that is a named pipe (as an archive can carry one) is refused
+// at once by every utility that reads it, saying what it is: none waits for
+// a writer. Each runs in a child given ten seconds.
+TEST(DataFileUtilities, ANamedPipeIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.File("Satisfaction.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string says = "it is a named pipe (FIFO), not a regular file.";
+    const struct {
+        const char* what;
+        std::function<std::string()> run;
+    } cases[] = {
+        {"counting for a random selection",
+         [&] {
+             int64_t count = 0;
+             std::string message;
+             return CountRecords(fifo, count, message) ? std::string("read") : message;
+         }},
+        {"a random selection",
+         [&] {
+             SampleGenerator generator(1);
+             TaskControl control;
+             const SelectionOutcome out =
+                 SelectRandomRecords(fifo, 3, 2, dir.File("out.dat"), generator, control);
+             return out.Ok ? std::string("read") : out.Message;
+         }},
+        {"a check",
+         [&] {
+             DataCheckFindings findings;
+             TaskControl control;
+             std::string message;
+             return CheckDataFile(fifo, 10, findings, message, control) ? std::string("read") : message;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            alarm(10);
+            const std::string out = c.run();
+            [[maybe_unused]] ssize_t n = write(fds[1], out.data(), out.size());
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string out;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "it waited on the pipe";
+        EXPECT_NE(out.find(fifo), std::string::npos) << out;
+        EXPECT_NE(out.find(says), std::string::npos) << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat")));
 }
 
 // Every record is equally likely to be taken. Over 20000 seeded passes that
