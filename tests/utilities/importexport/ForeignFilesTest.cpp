@@ -52,8 +52,10 @@ std::string DatabaseOverBudget(const std::string& figures, const std::string& fi
             Fixture(file),
         &status);
     EXPECT_EQ(status, 0) << file;
-    return "The table's rows read so far make a data file of " + figures + " bytes. From a database of " + used +
-           " bytes in use the import makes at most 100000000 bytes (100 MB, or 1000 times the bytes in use when "
+    return "The table's rows read so far make a data file of " + figures + " bytes. From a database of " +
+           used +
+           " bytes in use the import makes at most 100000000 bytes (100 MB, or 1000 times the bytes in use "
+           "when "
            "that is more).";
 }
 
