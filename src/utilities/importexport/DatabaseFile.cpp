@@ -608,6 +608,15 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std
                 note(i, computedNone);
                 continue;
             }
+            // Only a text is read in part (a binary value is never loaded).
+            Statement type(db.Handle(), "SELECT typeof(" +
+                                            QuotedIdentifier(columnNames[static_cast<size_t>(i)]) + ")" +
+                                            from + " WHERE " + rowid + " = ?");
+            if (!type.Ok()) return false;
+            sqlite3_bind_int64(type.Get(), 1, row);
+            if (sqlite3_step(type.Get()) != SQLITE_ROW ||
+                std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(type.Get(), 0))) != "text")
+                return false;
             sqlite3_blob* blob = nullptr;
             if (sqlite3_blob_open(db.Handle(), "main", table.c_str(),
                                   columnNames[static_cast<size_t>(i)].c_str(), row, 0, &blob) != SQLITE_OK) {
