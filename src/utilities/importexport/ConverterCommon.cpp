@@ -1,6 +1,9 @@
 #include "utilities/importexport/ConverterCommon.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -267,17 +270,111 @@ std::string WriteReportFile(const std::string& projectPath, const std::string& r
     return path;
 }
 
-std::string MakeWorkFile(const std::string& folder, const std::string& prefix, std::string* error) {
-    std::string pattern = JoinPath(folder.empty() ? "." : folder, prefix + "XXXXXX");
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        if (error) *error = std::strerror(errno);
-        return {};
+namespace {
+
+constexpr std::string_view kWorkFilePrefix = ".import-";
+constexpr size_t kWorkFileUnique = 6;
+
+std::string InQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Takes the lock that tells a running import's file from a leftover.
+int HoldLocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) flock(fd, LOCK_SH | LOCK_NB);
+    return fd;
+}
+
+// Removes the work files in `folder` that no running import holds: only a
+// regular file of the user's own, of this program's form, unlocked.
+void RemoveLeftWorkFiles(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    const int listFd = ::dup(dir);
+    DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0) ::close(listFd);
+        ::close(dir);
+        return;
     }
-    ::close(fd);
-    return std::string(name.data());
+    std::vector<std::string> left;
+    while (const dirent* entry = readdir(list))
+        if (IsImportWorkFileName(entry->d_name)) left.emplace_back(entry->d_name);
+    closedir(list);
+    for (const std::string& name : left) {
+        const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dir, name.c_str(), 0);
+        ::close(fd);
+    }
+    ::close(dir);
+}
+
+bool IsWorkFileName(std::string_view name) {
+    if (name.size() != kWorkFilePrefix.size() + kWorkFileUnique || !name.starts_with(kWorkFilePrefix))
+        return false;
+    for (const char c : name.substr(kWorkFilePrefix.size()))
+        if (!IsAsciiLetter(c) && !IsDigit(c)) return false;
+    return true;
+}
+
+} // namespace
+
+bool IsImportWorkFileName(std::string_view name) {
+    return IsWorkFileName(name) || IsWorkFileName(TemporaryNameStem(name));
+}
+
+std::string WorkFileFailure(const std::string& path, int error) {
+    return "Cannot write " + InQuotes(path) + ": " + std::strerror(error);
+}
+
+ImportWorkFiles::~ImportWorkFiles() {
+    for (const std::string& p : paths_)
+        std::remove(p.c_str());
+    for (const int fd : locks_)
+        ::close(fd);
+}
+
+std::string ImportWorkFiles::Make(std::string* error) {
+    const std::string folder = folder_.empty() ? "." : folder_;
+    if (!swept_) {
+        swept_ = true;
+        RemoveLeftWorkFiles(folder);
+    }
+    // Another program's sweep may find a new file before it is locked: one
+    // whose name no longer leads to it is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string pattern = JoinPath(folder, std::string(kWorkFilePrefix) + "XXXXXX");
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            if (error)
+                *error =
+                    "Cannot create a work file in the folder " + InQuotes(folder) + ": " + std::strerror(err);
+            return {};
+        }
+        flock(fd, LOCK_SH | LOCK_NB);
+        struct stat held {
+        }, named{};
+        if (fstat(fd, &held) == 0 && ::stat(pattern.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            paths_.push_back(pattern);
+            locks_.push_back(fd);
+            return pattern;
+        }
+        ::close(fd);
+    }
+    if (error) *error = "Cannot create a work file in the folder " + InQuotes(folder);
+    return {};
+}
+
+void ImportWorkFiles::Hold(const std::string& path) {
+    const int fd = HoldLocked(path);
+    if (fd >= 0) locks_.push_back(fd);
 }
 
 std::string WithExtension(const std::string& path, std::string_view extension) {

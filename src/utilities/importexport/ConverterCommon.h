@@ -135,9 +135,38 @@ void AddReportNotes(ConverterOutcome& outcome, const std::string& notes, const s
 // and gives its path; empty when it could not be written.
 std::string WriteReportFile(const std::string& projectPath, const std::string& report);
 
-// A unique work file in `folder` (created empty, mode 0600) whose name starts
-// with `prefix`; empty with `error` set on failure. The caller removes it.
-std::string MakeWorkFile(const std::string& folder, const std::string& prefix, std::string* error = nullptr);
+// The work files of one import in the project folder: each ".import-" and
+// six letters or digits, made empty (mode 0600), held locked while the
+// import lives and removed with it. The first one made removes what earlier
+// imports left there when they were ended without removing theirs (a
+// program killed): the work files of that form, and the new files written
+// in their place, that no import of a running program holds.
+class ImportWorkFiles {
+public:
+    explicit ImportWorkFiles(std::string folder) : folder_(std::move(folder)) {}
+    ~ImportWorkFiles();
+    ImportWorkFiles(const ImportWorkFiles&) = delete;
+    ImportWorkFiles& operator=(const ImportWorkFiles&) = delete;
+    // A new work file's path; empty with `error` saying why on failure.
+    std::string Make(std::string* error = nullptr);
+    // Holds `path` too, from now until the import ends: the new file that
+    // will take a work file's name when it is written whole.
+    void Hold(const std::string& path);
+
+private:
+    std::string folder_;
+    bool swept_ = false;
+    std::vector<std::string> paths_;
+    std::vector<int> locks_;
+};
+
+// Whether `name` (without a folder) is an import's work file, or the new
+// file written to take a work file's name.
+bool IsImportWorkFileName(std::string_view name);
+
+// The message of a work file that could not be written, with the reason, as
+// the program's other writes say it.
+std::string WorkFileFailure(const std::string& path, int error);
 
 // The path of a file with its extension (from the last "." of the file name)
 // replaced by `extension` (which starts with "."), or added.

@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -37,6 +39,28 @@ constexpr int kMaxValueBytes = 3 * kMaxTextField;
 // milliseconds of its work, also while it reads a schema (a step per table).
 constexpr int kStopTestEvery = 1000;
 
+// The name SQLite opens a foreign file by: read-only, and, unless a journal
+// of its own program lies beside it (the database is open there, or was left
+// unfinished), as a file nothing changes. Read-only alone still makes the
+// -shm and -wal files of a WAL database beside the user's file; an unchanging
+// one is read without them, and without taking locks.
+std::string ForeignUri(const std::string& path) {
+    const bool journal = PathExists(path + "-wal") || PathExists(path + "-journal");
+    std::string uri = path.starts_with('/') ? "file://" : "file:";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (IsAsciiLetter(c) || IsDigit(c) || std::string_view("/-._~").find(c) != std::string_view::npos) {
+            uri.push_back(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            uri += {'%', hex[u >> 4], hex[u & 15]};
+        }
+    }
+    uri += "?mode=ro";
+    if (!journal) uri += "&immutable=1";
+    return uri;
+}
+
 class Database {
 public:
     ~Database() {
@@ -59,7 +83,7 @@ public:
     // can be interrupted.
     bool OpenForeign(const std::string& path, const StopControl* stop = nullptr,
                      const std::function<void(sqlite3*)>& opened = {}) {
-        if (!Open(path, SQLITE_OPEN_READONLY)) return false;
+        if (!Open(ForeignUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)) return false;
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
@@ -335,17 +359,78 @@ public:
     WorkFile& operator=(const WorkFile&) = delete;
     bool IsOpen() const { return file_ != nullptr; }
     bool Write(const std::string& bytes) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return true;
+        if (error_ == 0) error_ = errno;
+        return false;
     }
     bool Close() {
         const bool ok = std::fclose(file_) == 0;
+        if (!ok && error_ == 0) error_ = errno;
         file_ = nullptr;
         return ok;
     }
+    // Why a write failed.
+    int Error() const { return error_ != 0 ? error_ : EIO; }
 
 private:
     std::FILE* file_;
+    int error_ = 0;
 };
+
+// A text SQLite holds in UTF-16 as UTF-8 (an unpaired half as U+FFFD).
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    const auto unit = [&](size_t at) {
+        const auto a = static_cast<unsigned char>(bytes[at]), b = static_cast<unsigned char>(bytes[at + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        uint32_t c = static_cast<uint32_t>(unit(i));
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const auto low = static_cast<uint32_t>(unit(i + 2));
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | c >> 6));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | c >> 12));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | c >> 18));
+            out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// What the database's pages in use take: its free pages hold no values.
+uint64_t BytesInUse(Database& db, const std::string& path) {
+    const auto pragma = [&](const char* sql) -> int64_t {
+        Statement stmt(db.Handle(), sql);
+        return stmt.Ok() && sqlite3_step(stmt.Get()) == SQLITE_ROW ? sqlite3_column_int64(stmt.Get(), 0) : 0;
+    };
+    const int64_t pages = pragma("PRAGMA page_count");
+    const int64_t free = pragma("PRAGMA freelist_count");
+    const int64_t size = pragma("PRAGMA page_size");
+    const uint64_t used =
+        pages > free && size > 0 ? static_cast<uint64_t>(pages - free) * static_cast<uint64_t>(size) : 0;
+    return std::min(used, ForeignFileBytes(path));
+}
+
+const ImportSource kDatabaseSource{"a database of", "bytes in use", "the bytes in use"};
 
 // Writes the rows of `table` to `work` (the field names first), held to the
 // budget of the file at `path`; `notes` say what became of values that do
@@ -366,24 +451,78 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std
         }
     }
     // The name is one of the file's own tables, quoted as an identifier.
-    Statement stmt(db.Handle(), "SELECT * FROM " + QuotedIdentifier(table));
-    if (!stmt.Ok()) return Failed("Import", failed);
-    const int columns = sqlite3_column_count(stmt.Get());
-    std::vector<char> isComputed(static_cast<size_t>(columns), 0);
-    for (int i = 0; i < columns; ++i) {
-        const char* name = sqlite3_column_name(stmt.Get(), i);
-        isComputed[static_cast<size_t>(i)] =
-            name && std::find(computed.begin(), computed.end(), name) != computed.end() ? 1 : 0;
+    const std::string from = " FROM " + QuotedIdentifier(table);
+    std::vector<std::string> columnNames;
+    {
+        Statement all(db.Handle(), "SELECT *" + from);
+        if (!all.Ok()) return Failed("Import", failed);
+        for (int i = 0; i < sqlite3_column_count(all.Get()); ++i) {
+            const char* name = sqlite3_column_name(all.Get(), i);
+            columnNames.emplace_back(name ? name : "");
+        }
     }
+    const int columns = static_cast<int>(columnNames.size());
+    std::vector<char> isComputed(static_cast<size_t>(columns), 0);
+    // Each column as it is read: a binary value is never loaded (it is left
+    // out whatever its size, and typeof() reads no more than its type).
+    std::vector<std::string> read(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+        const std::string& name = columnNames[static_cast<size_t>(i)];
+        const std::string q = QuotedIdentifier(name);
+        isComputed[static_cast<size_t>(i)] =
+            std::find(computed.begin(), computed.end(), name) != computed.end() ? 1 : 0;
+        read[static_cast<size_t>(i)] =
+            isComputed[static_cast<size_t>(i)]
+                ? q
+                : "CASE WHEN typeof(" + q + ") = 'blob' THEN x'' ELSE " + q + " END";
+    }
+    // The row's number where the table has one that no column's name hides:
+    // a text longer than the engine loads is then read in part, by its row.
+    std::string rowid;
+    for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+        bool hidden = false;
+        for (const std::string& n : columnNames)
+            hidden =
+                hidden || std::equal(n.begin(), n.end(), alias, alias + std::strlen(alias),
+                                     [](char a, char b) { return UpperCaseChar(a) == UpperCaseChar(b); });
+        if (hidden) continue;
+        if (Statement probe(db.Handle(), std::string("SELECT ") + alias + from); probe.Ok()) rowid = alias;
+        break;
+    }
+    std::string encoding;
+    if (Statement e(db.Handle(), "PRAGMA encoding"); e.Ok() && sqlite3_step(e.Get()) == SQLITE_ROW)
+        if (const unsigned char* text = sqlite3_column_text(e.Get(), 0))
+            encoding = reinterpret_cast<const char*>(text);
+    const bool utf16 = encoding.starts_with("UTF-16"), bigEndian = encoding == "UTF-16be";
+    std::string list;
+    for (int i = 0; i < columns; ++i)
+        list += (i > 0 ? ", " : "") + read[static_cast<size_t>(i)];
+    const int first = rowid.empty() ? 0 : 1;
+    const auto rowsFrom = [&](bool after, sqlite3_int64 last) {
+        auto stmt = std::make_unique<Statement>(
+            db.Handle(),
+            "SELECT " + (rowid.empty() ? std::string() : rowid + ", ") + list + from +
+                (rowid.empty() ? std::string()
+                               : (after ? " WHERE " + rowid + " > ?" : "") + " ORDER BY " + rowid));
+        if (stmt->Ok() && after) sqlite3_bind_int64(stmt->Get(), 1, last);
+        return stmt;
+    };
+    std::unique_ptr<Statement> stmt = rowsFrom(false, 0);
+    if (!stmt->Ok()) return Failed("Import", failed);
+
     // The data file the rows make is measured as they are read (their values
-    // are known no sooner), and the import stops at the budget.
-    const uint64_t sourceBytes = ForeignFileBytes(path);
+    // are known no sooner), and the import stops at the budget. Free pages
+    // hold no values and count for nothing.
+    const uint64_t sourceBytes = BytesInUse(db, path);
     const uint64_t budget = ImportWriteBudget(sourceBytes);
     ImportedLayout layout;
     layout.SetColumns(static_cast<size_t>(columns));
 
     WorkFile out(work);
-    if (!out.IsOpen()) return Failed("Import", failed);
+    if (!out.IsOpen()) return Failed("Import", failed + std::string(CRLF) + WorkFileFailure(work, errno));
+    const auto notWritten = [&] {
+        return Failed("Import", failed + std::string(CRLF) + WorkFileFailure(work, out.Error()));
+    };
     // By column, what its values lost on their way into the code page.
     std::vector<CharacterLosses> losses(static_cast<size_t>(columns));
     Cp1252Changes changes;
@@ -396,12 +535,11 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std
     std::string line;
     for (int i = 0; i < columns; ++i) {
         if (i > 0) line.push_back('\t');
-        const char* name = sqlite3_column_name(stmt.Get(), i);
-        names[static_cast<size_t>(i)] = clean(name ? name : "");
+        names[static_cast<size_t>(i)] = clean(columnNames[static_cast<size_t>(i)]);
         AppendDelimitedField(line, names[static_cast<size_t>(i)], '\t', false);
     }
     line += CRLF;
-    if (!out.Write(line)) return Failed("Import", failed);
+    if (!out.Write(line)) return notWritten();
     // What became of a value that does not come back as it stands in the
     // table, by row and field.
     int64_t noted = 0;
@@ -412,70 +550,161 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std
         notes += "Row" + Str(static_cast<double>(rows)) + " Field " + names[static_cast<size_t>(field)] +
                  " - " + what + std::string(CRLF) + std::string(CRLF);
     };
-    int rc;
-    while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
-        ++rows;
-        line.clear();
+    const std::string cut =
+        "The text was longer than " + IntegerText(kMaxTextField) + " characters and was cut.";
+    const std::string computedNone =
+        "The database computes the value as it is read and gave none. The field was left empty.";
+    auto putText = [&](int i, std::string_view utf8) {
+        changes = {};
+        std::string value = clean(std::string(utf8));
+        losses[static_cast<size_t>(i)].Add(rows, changes);
+        if (value.size() > static_cast<size_t>(kMaxTextField)) {
+            value.resize(static_cast<size_t>(kMaxTextField));
+            note(i, cut);
+        }
+        // A text that begins with a blank is quoted, so that the delimited
+        // import keeps its blanks.
+        AppendDelimitedField(line, value, '\t', !value.empty() && value[0] == ' ');
+        layout.Field(static_cast<size_t>(i), value);
+    };
+    auto put = [&](int i, sqlite3_value* v) {
+        const size_t at = line.size();
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            line += IntegerText(sqlite3_value_int64(v));
+            layout.Field(static_cast<size_t>(i), std::string_view(line).substr(at));
+            break;
+        case SQLITE_FLOAT:
+            line += DatabaseNumberText(sqlite3_value_double(v));
+            layout.Field(static_cast<size_t>(i), std::string_view(line).substr(at));
+            break;
+        case SQLITE_TEXT: {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            putText(i, text ? text : "");
+            break;
+        }
+        case SQLITE_BLOB:
+            note(i, "The value is binary data. The field was left empty.");
+            break;
+        default:
+            // No value: an empty field. One the database computes as it
+            // reads may have been too long for it.
+            if (isComputed[static_cast<size_t>(i)]) note(i, computedNone);
+            break;
+        }
+    };
+    // A row with a text longer than the engine loads, read a field at a
+    // time: that text in part, straight from the file.
+    const size_t partBytes = 4 * (static_cast<size_t>(kMaxTextField) + 1); // 32768 characters at most
+    auto readAlone = [&](sqlite3_int64 row) -> bool {
         for (int i = 0; i < columns; ++i) {
             if (i > 0) line.push_back('\t');
-            sqlite3_stmt* s = stmt.Get();
-            const size_t at = line.size();
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER:
-                line += IntegerText(sqlite3_column_int64(s, i));
-                layout.Field(static_cast<size_t>(i), std::string_view(line).substr(at));
-                break;
-            case SQLITE_FLOAT:
-                line += DatabaseNumberText(sqlite3_column_double(s, i));
-                layout.Field(static_cast<size_t>(i), std::string_view(line).substr(at));
-                break;
-            case SQLITE_TEXT: {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-                changes = {};
-                std::string value = clean(text ? text : "");
-                losses[static_cast<size_t>(i)].Add(rows, changes);
-                if (value.size() > static_cast<size_t>(kMaxTextField)) {
-                    value.resize(static_cast<size_t>(kMaxTextField));
-                    note(i, "The text was longer than " + IntegerText(kMaxTextField) +
-                                " characters and was cut.");
+            Statement one(db.Handle(),
+                          "SELECT " + read[static_cast<size_t>(i)] + from + " WHERE " + rowid + " = ?");
+            if (!one.Ok()) return false;
+            sqlite3_bind_int64(one.Get(), 1, row);
+            const int rc = sqlite3_step(one.Get());
+            if (rc == SQLITE_ROW) {
+                put(i, sqlite3_column_value(one.Get(), 0));
+                continue;
+            }
+            if (rc != SQLITE_TOOBIG) return false;
+            if (isComputed[static_cast<size_t>(i)]) {
+                note(i, computedNone);
+                continue;
+            }
+            // Only a text is read in part (a binary value is never loaded).
+            Statement type(db.Handle(), "SELECT typeof(" +
+                                            QuotedIdentifier(columnNames[static_cast<size_t>(i)]) + ")" +
+                                            from + " WHERE " + rowid + " = ?");
+            if (!type.Ok()) return false;
+            sqlite3_bind_int64(type.Get(), 1, row);
+            if (sqlite3_step(type.Get()) != SQLITE_ROW ||
+                std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(type.Get(), 0))) != "text")
+                return false;
+            sqlite3_blob* blob = nullptr;
+            if (sqlite3_blob_open(db.Handle(), "main", table.c_str(),
+                                  columnNames[static_cast<size_t>(i)].c_str(), row, 0, &blob) != SQLITE_OK) {
+                sqlite3_blob_close(blob);
+                return false;
+            }
+            const size_t whole = static_cast<size_t>(sqlite3_blob_bytes(blob));
+            std::string part(std::min(partBytes, whole), '\0');
+            const bool got =
+                sqlite3_blob_read(blob, part.data(), static_cast<int>(part.size()), 0) == SQLITE_OK;
+            sqlite3_blob_close(blob);
+            if (!got) return false;
+            // A UTF-8 part ends between two characters: one it would cut is
+            // left out rather than counted as a malformed sequence.
+            if (!utf16 && part.size() < whole) {
+                size_t k = part.size();
+                while (k > 0 && (static_cast<unsigned char>(part[k - 1]) & 0xC0) == 0x80)
+                    --k;
+                if (k > 0) {
+                    const auto lead = static_cast<unsigned char>(part[k - 1]);
+                    const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                    if (k - 1 + need > part.size()) part.resize(k - 1);
                 }
-                // A text that begins with a blank is quoted, so that the
-                // delimited import keeps its blanks.
-                AppendDelimitedField(line, value, '\t', !value.empty() && value[0] == ' ');
-                layout.Field(static_cast<size_t>(i), value);
-                break;
             }
-            case SQLITE_BLOB:
-                note(i, "The value is binary data. The field was left empty.");
-                break;
-            default:
-                // No value: an empty field. One the database computes as it
-                // reads may have been too long for it.
-                if (isComputed[static_cast<size_t>(i)])
-                    note(i, "The database computes the value as it is read and gave none. The field was "
-                            "left empty.");
-                break;
-            }
+            putText(i, utf16 ? Utf16ToUtf8(part, bigEndian) : part);
         }
+        return true;
+    };
+    int rc;
+    sqlite3_int64 lastRow = 0;
+    for (;;) {
+        rc = sqlite3_step(stmt->Get());
+        line.clear();
+        if (rc == SQLITE_ROW) {
+            ++rows;
+            if (first == 1) lastRow = sqlite3_column_int64(stmt->Get(), 0);
+            for (int i = 0; i < columns; ++i) {
+                if (i > 0) line.push_back('\t');
+                put(i, sqlite3_column_value(stmt->Get(), first + i));
+            }
+        } else if (rc == SQLITE_TOOBIG && !rowid.empty()) {
+            Statement next(db.Handle(), "SELECT " + rowid + from + " WHERE " + rowid + " > ? ORDER BY " +
+                                            rowid + " LIMIT 1");
+            if (!next.Ok()) break;
+            sqlite3_bind_int64(next.Get(), 1, lastRow);
+            if ((rc = sqlite3_step(next.Get())) != SQLITE_ROW) break;
+            ++rows;
+            lastRow = sqlite3_column_int64(next.Get(), 0);
+            if (!readAlone(lastRow)) {
+                rc = SQLITE_ERROR;
+                break;
+            }
+            stmt = rowsFrom(true, lastRow);
+            if (!stmt->Ok()) {
+                rc = SQLITE_ERROR;
+                break;
+            }
+        } else {
+            break;
+        }
+        // A row of one field without a value stays a record.
+        if (columns == 1 && line.empty()) line = "\"\"";
         line += CRLF;
         layout.EndRecord();
         if (layout.DataBytes() > budget)
             return Failed("Import",
                           failed + std::string(CRLF) +
                               ImportBudgetRefusal("The table's rows read so far make", layout.Columns(),
-                                                  layout.Records(), layout.DataBytes(), sourceBytes));
+                                                  layout.Records(), layout.DataBytes(), sourceBytes,
+                                                  kDatabaseSource));
         // Stop is heard after every row (a row may take long to compute).
         if (control.StopRequested())
             return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
-        if (!out.Write(line)) return Failed("Import", failed);
+        if (!out.Write(line)) return notWritten();
     }
     if (rc == SQLITE_TOOBIG)
         return Failed("Import", failed + std::string(CRLF) + "A value in row" +
                                     Str(static_cast<double>(rows + 1)) + " of the table is longer than the " +
-                                    IntegerText(kMaxTextField) + " characters a field can hold.");
+                                    IntegerText(kMaxValueBytes) + " bytes the import reads of a value.");
     if (rc == SQLITE_INTERRUPT || control.StopRequested())
         return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
-    if (rc != SQLITE_DONE || !out.Close()) return Failed("Import", failed);
+    if (rc != SQLITE_DONE) return Failed("Import", failed);
+    if (!out.Close()) return notWritten();
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
                  std::string(CRLF);
@@ -575,12 +804,10 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     const std::string failed = "Import failed!";
     const std::string path = CompleteName(request.External, settings.ProjectPath);
     if (!PathExists(path)) return Failed("Import", failed);
-    const std::string work = MakeWorkFile(settings.ProjectPath, ".import-");
-    if (work.empty()) return Failed("Import", failed);
-    struct RemoveWork {
-        std::string path;
-        ~RemoveWork() { std::remove(path.c_str()); }
-    } removeWork{work};
+    ImportWorkFiles workFiles(settings.ProjectPath);
+    std::string workError;
+    const std::string work = workFiles.Make(&workError);
+    if (work.empty()) return Failed("Import", failed + std::string(CRLF) + workError);
 
     auto state = std::make_shared<TableRead>();
     std::thread reader([state, path, table = request.Table, work] {

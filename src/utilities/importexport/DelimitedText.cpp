@@ -1256,9 +1256,16 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
 
     for (Column& c : columns)
         c.inside = c.start >= 1 && c.width >= 0 && c.start - 1 + c.width <= recordLength;
+    // A write that fails (a full disk, a file-size limit) says which file and why.
+    const auto notWritten = [&](const FileResult& r) {
+        return Failed("Import", failed + std::string(CRLF) + r.Message);
+    };
     SafeFileWriter out;
-    if (!out.Open(dataPath)) return Failed("Import", failed);
-    if (append && !CopyDataUpToEndMark(dataPath, out)) return Failed("Import", failed);
+    if (FileResult r = out.Open(dataPath); !r) return notWritten(r);
+    if (append && !CopyDataUpToEndMark(dataPath, out)) {
+        if (FileResult r = out.Write({}); !r) return notWritten(r);
+        return Failed("Import", failed);
+    }
 
     DelimitedReader second;
     if (!second.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
@@ -1408,7 +1415,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                            std::string(placed, length) + ".");
         }
         record += CRLF;
-        if (!out.Write(record)) return Failed("Import", failed);
+        if (FileResult r = out.Write(record); !r) return notWritten(r);
         // Stop is looked for by the bytes read and by the bytes written: a
         // short line may make a wide record.
         written += record.size();
@@ -1433,14 +1440,14 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         });
     notes.insert(0, lossNotes);
     if (request.UseExistingCodebook) {
-        if (!out.Commit()) return Failed("Import", failed);
+        if (FileResult r = out.Commit(); !r) return notWritten(r);
     } else {
         // The new codebook and its data file replace the study's together.
         std::string codebookFile = codebookPath;
         SafeFileWriter codebookOut;
-        if (!StageCodeBook(codebookFile, codebookOut) ||
-            !CommitFiles(codebookOut.TargetPath(), {&out, &codebookOut}))
-            return Failed("Import", failed);
+        if (FileResult r = StageCodeBook(codebookFile, codebookOut); !r) return notWritten(r);
+        if (FileResult r = CommitFiles(codebookOut.TargetPath(), {&out, &codebookOut}); !r)
+            return notWritten(r);
     }
 
     const int64_t records = std::max<int64_t>(0, line - (header ? 1 : 0));

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,12 +117,15 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
     }
     int64_t records = 0;
     std::string value;
+    // The sheets the current record wrote a cell on.
+    std::vector<char> filled(static_cast<size_t>(sheets), 0);
     while (reader.Next()) {
         ++records;
         const int64_t row = records - 1 + h;
         if (row >= kMaxRows)
             return fail("Export failed!" + std::string(CRLF) +
                         "The data file has more records than a worksheet can hold.");
+        std::fill(filled.begin(), filled.end(), 0);
         for (int i = 1; i <= count; ++i) {
             const std::string_view field = reader.Field(static_cast<size_t>(i - 1));
             const bool numeric = !cb.VarFormats[i].empty() && cb.VarFormats[i][0] == 'N';
@@ -129,6 +133,7 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
             // them; a number and a code to expand lose them.
             value = numeric || request.Expand ? Trim(field) : RTrim(field);
             if (value.empty()) continue;
+            filled[static_cast<size_t>((i - 1) / kVariablesPerSheet)] = 1;
             const auto [ws, col] = place(i);
             lxw_error e;
             bool labelled = false;
@@ -157,6 +162,17 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
         }
     }
     if (reader.Failed()) return fail("Export failed!");
+    // A last record without a value would leave its sheet's rows one short:
+    // a formatted blank cell keeps the row in the sheet's used area.
+    if (records > 0) {
+        lxw_format* blank = workbook_add_format(workbook);
+        format_set_num_format(blank, "@");
+        for (int k = 0; k < sheets; ++k)
+            if (!filled[static_cast<size_t>(k)] &&
+                worksheet_write_blank(sheet[static_cast<size_t>(k)], static_cast<lxw_row_t>(records - 1 + h),
+                                      0, blank) != LXW_NO_ERROR)
+                return fail("Export failed!");
+    }
     if (workbook_close(workbook) != LXW_NO_ERROR || !out.Commit()) return Failed("Export", "Export failed!");
     ConverterOutcome o = Succeeded("Export", "Export was successful!");
     o.Records = records;
@@ -684,7 +700,14 @@ public:
         } else if (name == "c" && inCell_) {
             inCell_ = inValue_ = inText_ = false;
             phonetic_ = 0;
-            if (cell_.hasValue) visit_(cell_);
+            if (cell_.hasValue) {
+                visit_(cell_);
+            } else if (!cell_.style.empty()) {
+                // A formatted cell without a value is part of the used
+                // area, as an empty field.
+                cell_.type.clear();
+                visit_(cell_);
+            }
         }
     }
     void Text(std::string_view text) override {
@@ -933,10 +956,12 @@ public:
         if (file_) std::fclose(file_);
     }
     std::string path;
+    int error = 0; // why the file could not be written
 
     bool OpenToWrite() {
         file_ = std::fopen(path.c_str(), "wb");
         if (file_) std::setvbuf(file_, nullptr, _IOFBF, size_t{64} << 10);
+        if (!file_) error = errno;
         return file_ != nullptr;
     }
     bool Put(int64_t row, int column, uint64_t sequence, bool leadingBlank, const std::string& text,
@@ -954,10 +979,13 @@ public:
         Append(&notesLength, sizeof notesLength);
         for (const std::string& n : notes)
             AppendText(n);
-        return std::fwrite(record_.data(), 1, record_.size(), file_) == record_.size();
+        if (std::fwrite(record_.data(), 1, record_.size(), file_) == record_.size()) return true;
+        if (error == 0) error = errno;
+        return false;
     }
     bool FinishWriting() {
         const bool ok = std::fclose(file_) == 0;
+        if (!ok && error == 0) error = errno;
         file_ = nullptr;
         return ok;
     }
@@ -1238,18 +1266,14 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
                               Mebibytes(kBandBytes) + " MiB of rows out of order at a time.");
     }
 
+    ImportWorkFiles workFiles(settings.ProjectPath);
     std::string workError;
-    const std::string work = MakeWorkFile(settings.ProjectPath, ".import-", &workError);
-    if (work.empty()) return Failed("Import", failed);
-    struct RemoveWork {
-        std::vector<std::string> paths;
-        ~RemoveWork() {
-            for (const std::string& p : paths)
-                std::remove(p.c_str());
-        }
-    } removeWork{{work}};
+    const std::string work = workFiles.Make(&workError);
+    if (work.empty()) return refuse(workError);
     SafeFileWriter out;
-    if (!out.Open(work, Durability::RenameOnly)) return Failed("Import", failed);
+    if (FileResult r = out.Open(work, Durability::RenameOnly); !r) return refuse(r.Message);
+    // The new file is the work file once written whole: held from now on.
+    workFiles.Hold(out.TemporaryPath());
     const int width = lastColumn;
     std::vector<std::string> cells(static_cast<size_t>(width));
     // A text that begins with a blank is quoted, so that the delimited
@@ -1258,6 +1282,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     int64_t currentRow = 1;
     std::string line;
     bool writeOk = true;
+    std::string writeFailure;
     bool stopped = false;
     // Writes the row held in `cells` as the next line. A row of one empty
     // field is written as "" so that it stays a record.
@@ -1271,7 +1296,10 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             quoted[at] = 0;
         }
         line += CRLF;
-        if (!out.Write(line)) writeOk = false;
+        if (FileResult r = out.Write(line); !r) {
+            writeOk = false;
+            writeFailure = r.Message;
+        }
         ++currentRow;
         if (currentRow % kProgressEvery == 0) control.ReportProgress(currentRow, 2 * lastRow);
         if (control.StopRequested()) stopped = true;
@@ -1336,10 +1364,9 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         const auto groupOf = [&](size_t band) { return band * groups / bands; };
         std::vector<SpillFile> spills(groups);
         for (SpillFile& s : spills) {
-            s.path = MakeWorkFile(settings.ProjectPath, ".import-");
-            if (s.path.empty()) return Failed("Import", failed);
-            removeWork.paths.push_back(s.path);
-            if (!s.OpenToWrite()) return Failed("Import", failed);
+            s.path = workFiles.Make(&workError);
+            if (s.path.empty()) return refuse(workError);
+            if (!s.OpenToWrite()) return refuse(WorkFileFailure(s.path, s.error));
         }
         {
             uint64_t sequence = 0;
@@ -1361,6 +1388,8 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             if (!ok) return Failed("Import", failed);
             for (SpillFile& s : spills)
                 spillOk = s.FinishWriting() && spillOk;
+            for (const SpillFile& s : spills)
+                if (s.error != 0) return refuse(WorkFileFailure(s.path, s.error));
             if (!spillOk) return Failed("Import", failed);
         }
         std::vector<HeldCell> held;
@@ -1399,7 +1428,8 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     while (currentRow <= lastRow && !stopped && writeOk)
         flushRow();
     if (stopped) return stoppedOutcome();
-    if (!writeOk || !out.Commit()) return Failed("Import", failed);
+    if (!writeOk) return refuse(writeFailure);
+    if (FileResult r = out.Commit(); !r) return refuse(r.Message);
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more cells like these." + std::string(CRLF) +
                  std::string(CRLF);

@@ -40,13 +40,23 @@ std::string Fixture(const std::string& file) {
     return std::string(ORVALIS_FIXTURES) + "/hostile/" + file;
 }
 
-// The refusal of a data file past the budget, for a fixture of the tree.
-std::string OverBudget(const std::string& what, const std::string& figures, const std::string& file) {
-    struct stat st {};
-    EXPECT_EQ(stat(Fixture(file).c_str(), &st), 0) << file;
-    return what + " a data file of " + figures + " bytes. From a file of " + std::to_string(st.st_size) +
-           " bytes the import makes at most 100000000 bytes (100 MB, or 1000 times the file's size when that "
-           "is more).";
+// The refusal of a database fixture's rows past the budget, which is
+// measured on the bytes of its pages in use.
+std::string DatabaseOverBudget(const std::string& figures, const std::string& file) {
+    int status = 0;
+    const std::string used = CommandOutput(
+        Python() +
+            " -c \"import sys, sqlite3; d = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True); "
+            "q = lambda p: d.execute('PRAGMA ' + p).fetchone()[0]; "
+            "print((q('page_count') - q('freelist_count')) * q('page_size'), end='')\" " +
+            Fixture(file),
+        &status);
+    EXPECT_EQ(status, 0) << file;
+    return "The table's rows read so far make a data file of " + figures + " bytes. From a database of " +
+           used +
+           " bytes in use the import makes at most 100000000 bytes (100 MB, or 1000 times the bytes in use "
+           "when "
+           "that is more).";
 }
 
 // The refusal of a workbook fixture's data file past the budget, which is
@@ -130,8 +140,6 @@ TEST_F(ForeignFiles, WhatTheProgramCannotHoldIsRefusedWithTheReason) {
         {"large-styles.xlsx", ImportSpreadsheet, "",
          "The workbook's part \"xl/styles.xml\" unpacks to 34 MiB; the import reads such a part up to 32 "
          "MiB."},
-        {"hostile.db", ImportDatabase, "Huge",
-         "A value in row 1 of the table is longer than the 32767 characters a field can hold."},
         // The data file is measured before anything is written: two cells
         // at the corners of 2000 columns and every row; one shared text of
         // 32767 letters named by 4000 cells, counted for each.
@@ -174,8 +182,7 @@ TEST_F(ForeignFiles, WhatTheProgramCannotHoldIsRefusedWithTheReason) {
         // its rows pass the budget (a first row 32767 wide makes each row
         // as wide) and removes what it wrote.
         {"wide-computed.db", ImportDatabase, "",
-         OverBudget("The table's rows read so far make", "2 variables and 3052 records, 100023196",
-                    "wide-computed.db")},
+         DatabaseOverBudget("2 variables and 3052 records, 100023196", "wide-computed.db")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -247,6 +254,13 @@ TEST_F(ForeignFiles, ADatabaseTextIsHeldToTheWidestField) {
     // made: held to the widest field, the engine gives no value, and the
     // report says so.
     ConverterOutcome o = Import(ImportDatabase, "hostile.db", true, "Generated");
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(FileText(dir.File("n.dat")), "1 \r\n");
+    EXPECT_EQ(o.Report, "Row 1 Field b - The database computes the value as it is read and gave none. The "
+                        "field was left empty.\r\n\r\n");
+    // One computed longer than the engine reads (120000 bytes): the same,
+    // and the row stays.
+    o = Import(ImportDatabase, "hostile.db", true, "Huge");
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
     EXPECT_EQ(FileText(dir.File("n.dat")), "1 \r\n");
     EXPECT_EQ(o.Report, "Row 1 Field b - The database computes the value as it is read and gave none. The "
