@@ -733,6 +733,9 @@ struct TableRead {
     // say what became of its values.
     ConverterOutcome outcome;
     std::string notes;
+    // What the database's pages in use take, for the budget of an import
+    // into an existing study.
+    uint64_t sourceBytes = 0;
 };
 
 // Reads `requestedTable` of the database at `path` (or its only table) into
@@ -794,6 +797,7 @@ void ReadTable(TableRead& state, const std::string& path, const std::string& req
             return;
         }
     }
+    state.sourceBytes = BytesInUse(db, path);
     state.outcome = ReadTableRows(db, table, path, work, state.notes, control);
 }
 
@@ -850,7 +854,8 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     next.External = work;
     next.Measured = true;
     next.MeasuredWhat = "The table makes";
-    next.MeasuredSourceBytes = ForeignFileBytes(path);
+    next.MeasuredSourceBytes = state->sourceBytes;
+    next.MeasuredSource = kDatabaseSource;
     next.Header = true; // the first line holds the field names
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;

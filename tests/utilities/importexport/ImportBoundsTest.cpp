@@ -188,6 +188,12 @@ TEST_F(ImportBounds, AnExistingStudysRecordsAreMeasured) {
                std::to_string(std::max(bytes * 1000, 100000000LL)) +
                " bytes (100 MB, or 1000 times the file's size when that is more).";
     };
+    // A database is measured on its pages in use (a new one has no free pages).
+    const auto databaseAllowance = [](long long bytes) {
+        return "From a database of " + std::to_string(bytes) + " bytes in use the import makes at most " +
+               std::to_string(std::max(bytes * 1000, 100000000LL)) +
+               " bytes (100 MB, or 1000 times the bytes in use when that is more).";
+    };
     struct Case {
         const char* file;
         Importer importer;
@@ -200,7 +206,7 @@ TEST_F(ImportBounds, AnExistingStudysRecordsAreMeasured) {
          },
          "The text file makes" + figures + fileAllowance(90000)},
         {"rows.xlsx", ImportSpreadsheet, "The worksheet makes" + figures + WorkbookAllowance(packed)},
-        {"rows.db", ImportDatabase, "The table makes" + figures + fileAllowance(dbBytes)},
+        {"rows.db", ImportDatabase, "The table makes" + figures + databaseAllowance(dbBytes)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
