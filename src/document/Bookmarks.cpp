@@ -29,10 +29,21 @@ bool AddBookmark(QTextDocument& document, int position, const QString& name) {
     return true;
 }
 
-int BookmarkPosition(const QTextDocument& document, const QString& name) {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().anchorNames().contains(name)) return it.fragment().position();
+int BookmarkPosition(const QTextDocument& document, const QString& name, const BookmarkProgress& progress) {
+    // Paragraphs looked at between two reports.
+    constexpr int kStepBlocks = 20'000;
+    const int total = document.characterCount();
+    int looked = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (progress && ++looked % kStepBlocks == 0 && !progress(block.position(), total))
+            return kBookmarkSearchStopped;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            // (Most characters hold no bookmark: their list is not made.)
+            if (format.hasProperty(QTextFormat::AnchorName) && format.anchorNames().contains(name))
+                return it.fragment().position();
+        }
+    }
     return -1;
 }
 
@@ -65,9 +76,9 @@ bool StartsPage(const QTextBlock& block) {
 
 } // namespace
 
-int PrintedPageStart(const QTextDocument& document, int page) {
-    const int marked = BookmarkPosition(document, QStringLiteral("p%1").arg(page));
-    if (marked < 0) return -1;
+int PrintedPageStart(const QTextDocument& document, int page, const BookmarkProgress& progress) {
+    const int marked = BookmarkPosition(document, QStringLiteral("p%1").arg(page), progress);
+    if (marked < 0) return marked;
     // A page holds a few hundred paragraphs at most (a table row is one a cell).
     constexpr int kLongestPage = 5000;
     const QTextBlock holder = document.findBlock(marked);

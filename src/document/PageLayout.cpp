@@ -64,7 +64,9 @@ constexpr double kLargestPlace = 30'000'000.0;
 // room allows.)
 constexpr double kPlannedHeight = 24'000'000.0;
 // Characters laid out between two progress reports.
-constexpr int kStepCharacters = 5'000;
+constexpr int kStepCharacters = 1'500;
+// Paragraphs looked through between two progress reports.
+constexpr int kStepBlocks = 50'000;
 
 } // namespace
 
@@ -138,23 +140,53 @@ double PagedLayout::ParagraphScale(const QTextDocument& document, const PageSetu
 void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
     const int width = TextWidth(page);
     const int height = TextHeight(page);
+    const int total = copy_->characterCount();
+    // The caller's events go through between the parts of the preparation,
+    // each a walk through the whole document.
+    auto prepared = [&] { return !progress || progress(0, total); };
     unit_ = FirstUnit(*copy_, page);
-    // Without a page size the layout waits: the settings below lay nothing out.
-    copy_->setPageSize(QSizeF());
+    if (!prepared()) {
+        stopped_ = true;
+        return;
+    }
+    // (Whatever zoom a view last showed the paragraphs at.) A copy the
+    // caller scaled is only looked through, a part at a time.
+    bool scaled = true;
+    int looked = 0;
+    for (QTextBlock block = copy_->begin(); block.isValid() && scaled; block = block.next()) {
+        scaled = ParagraphShownAt(block.blockFormat(), UnitScale(unit_));
+        if (++looked % kStepBlocks == 0 && !prepared()) {
+            stopped_ = true;
+            return;
+        }
+    }
+    if (!scaled) ScaleParagraphs(*copy_, UnitScale(unit_));
+    // Set before the text layout is made, these lay nothing out; each set
+    // on a layout that exists marks the whole document to be laid out anew.
+    copy_->setPageSize(QSizeF(static_cast<double>(width) / unit_, static_cast<double>(height) / unit_));
     copy_->setDocumentMargin(0);
     copy_->setUseDesignMetrics(true);
+    if (!prepared()) {
+        stopped_ = true;
+        return;
+    }
     QAbstractTextDocumentLayout* layout = copy_->documentLayout();
     timerStop_ = std::make_unique<TimerStop>();
     layout->installEventFilter(timerStop_.get());
-    const int total = copy_->characterCount();
-    while (true) {
-        copy_->setPageSize(QSizeF());
+    for (bool first = true;; first = false) {
         device_->SetDpi(TwipsDevice::kDotsPerInch / unit_);
-        // (Whatever zoom a view last showed the paragraphs at.)
-        ScaleParagraphs(*copy_, UnitScale(unit_));
         layout->setPaintDevice(device_.get());
+        if (!first) {
+            // Without a page size the layout waits: the settings below lay nothing out.
+            copy_->setPageSize(QSizeF());
+            ScaleParagraphs(*copy_, UnitScale(unit_));
+        }
         // The page size lays the whole document out anew, lazily.
         copy_->setPageSize(QSizeF(static_cast<double>(width) / unit_, static_cast<double>(height) / unit_));
+        if (!prepared()) {
+            stopped_ = true;
+            return;
+        }
         // Laid out a step at a time down the document (a step stays well
         // within the room left above the largest place): a place past the
         // end of the fixed point wraps round to a negative one.

@@ -66,6 +66,10 @@ double ParagraphScale(const QTextBlockFormat& format) {
     return scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 
+bool ParagraphShownAt(const QTextBlockFormat& format, double scale) {
+    return IsShownAt(format, scale);
+}
+
 QTextBlockFormat UnscaledParagraph(const QTextBlockFormat& format) {
     const double scale = ParagraphScale(format);
     QTextBlockFormat own = scale == 1.0 ? format : Multiplied(format, 1.0 / scale);

@@ -20,6 +20,10 @@ class QTextDocument;
 
 double ParagraphScale(const QTextBlockFormat& format);
 
+// Whether a paragraph of this format is shown at `scale` (as ScaleParagraphs
+// leaves it).
+bool ParagraphShownAt(const QTextBlockFormat& format, double scale);
+
 // The format with its indents and tab stops as the document's own, unmarked.
 QTextBlockFormat UnscaledParagraph(const QTextBlockFormat& format);
 

@@ -139,7 +139,7 @@ protected:
 
 private:
     static constexpr int kLayoutTimerInterval = 10; // the text layout's, in ms
-    static constexpr int kStepCharacters = 2000;
+    static constexpr int kStepCharacters = 1000;
     static constexpr qint64 kStepMilliseconds = 30;
     // The layout further than this past an edit is started again from the
     // top when the edit lies nearer the top than that (characters).
@@ -659,7 +659,7 @@ FileResult ResultsDocumentView::WriteRtfText(const std::string& rtf, const std::
 }
 
 bool ResultsDocumentView::LayOutTo(int position, const PagedLayout::Progress& progress) {
-    constexpr int kStepCharacters = 2000;
+    constexpr int kStepCharacters = 1000;
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     const int end = std::clamp(position, 0, std::max(0, document()->characterCount() - 1));
     for (int at = 0;; at = std::min(at + kStepCharacters, end)) {

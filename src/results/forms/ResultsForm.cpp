@@ -160,7 +160,7 @@ public:
 
 private:
     static constexpr qint64 kShowAfter = 400;
-    static constexpr qint64 kEventsEvery = 50;
+    static constexpr qint64 kEventsEvery = 20;
 
     QWidget* owner_;
     int& underWay_;
@@ -1399,34 +1399,38 @@ void ResultsForm::ResultsGoTo_Click() {
 
 void ResultsForm::GoToPage(int page) {
     if (page < 1) return;
-    // The page as printed: the results writer marks each page's number with
-    // a bookmark; the page starts at the page break before it.
-    int start = PrintedPageStart(*TXTextControl1->document(), page);
-    if (start < 0 && page == 1) start = 0;
-    if (start < 0) {
-        // A document without the mark: the first position the layout puts
-        // on the page (numbered as printed).
-        const std::shared_ptr<const PagedLayout> layout = TXTextControl1->PrintLayout();
-        const int sheet = page - layout->FirstPageNumber() + 1;
-        int low = 0;
-        int high = TXTextControl1->document()->characterCount() - 1;
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            if (layout->PageAt(mid) >= sheet)
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        start = sheet <= 1 ? 0 : low;
-    }
-    // The view lays the document out down to the page first (a step at a
-    // time, with its progress and Stop when that takes a while).
+    // The view lays the document out down to the page (a step at a time,
+    // with its progress and Stop when that takes a while), once the page is
+    // found: as printed, the results writer marks each page's number with a
+    // bookmark, which is looked for a part of the document at a time; the
+    // page starts at the page break before it.
     bool reached = true;
+    int start = 0;
     {
         SteppedProgress progress(this, steppedJobs_, QStringLiteral("Laying out the pages"));
+        const auto report = [&](int done, int total) { return progress.Report(done, total); };
+        start = PrintedPageStart(*TXTextControl1->document(), page, report);
+        if (start == kBookmarkSearchStopped) return;
+        if (start < 0 && page == 1) start = 0;
+        if (start < 0) {
+            // A document without the mark: the first position the layout
+            // puts on the page (numbered as printed).
+            const std::shared_ptr<const PagedLayout> layout = TXTextControl1->PrintLayout();
+            const int sheet = page - layout->FirstPageNumber() + 1;
+            int low = 0;
+            int high = TXTextControl1->document()->characterCount() - 1;
+            while (low < high) {
+                const int mid = low + (high - low) / 2;
+                if (layout->PageAt(mid) >= sheet)
+                    high = mid;
+                else
+                    low = mid + 1;
+            }
+            start = sheet <= 1 ? 0 : low;
+        }
+        // A long layout shows its progress at once.
         if (start - TXTextControl1->LaidOut() > kQuickLayout) progress.ShowNow();
-        reached = TXTextControl1->LayOutTo(start,
-                                           [&](int done, int total) { return progress.Report(done, total); });
+        reached = TXTextControl1->LayOutTo(start, report);
     }
     if (!reached) return;
     SetSelection(start, 0);

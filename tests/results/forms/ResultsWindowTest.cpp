@@ -1564,9 +1564,12 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     ResultsDocumentView* view = form->TXTextControl1;
     ProgressWatch watch;
     // The longest the window's thread was away from its event loop during a
-    // job, in its own processor time (a busy machine adds waiting, not work):
-    // about half a second at most. Each of the faults held it for seconds.
-    const double bound = EventLoopGaps::Allowance(1000);
+    // job, in its own processor time (a busy machine adds waiting, not work).
+    // Each step of a job is a table or a few laid out, a few hundredths of a
+    // second: the bound leaves room for a processor several times slower.
+    // (Each of the faults held the thread for seconds; the preparation of the
+    // preview's copy, then the search for a page's mark, for half a second.)
+    const double bound = EventLoopGaps::Allowance(250);
 
     auto paging = std::make_unique<EventLoopGaps>();
     for (int k = 0; k < 3; ++k) {
