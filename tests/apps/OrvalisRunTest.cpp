@@ -543,29 +543,6 @@ TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkOutOfTheStudy) {
     EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
 }
 
-// The same with a link to the data file of that name in a folder below that
-// holds a study of that name (last year's): that study's file stays byte for
-// byte.
-TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkToAStudyBelow) {
-    std::string data;
-    ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), data));
-    const std::string other = project.Write("2023/Satisfaction.dat", data);
-    fs::copy_file(project.File("Satisfaction.cod"), project.File("2023/Satisfaction.cod"));
-    fs::remove(project.File("Satisfaction.dat"));
-    fs::create_symlink("2023/Satisfaction.dat", project.File("Satisfaction.dat"));
-    project.Write("regress.pro", "STUDY Satisfaction\r\nTITLE Saved\r\nOPTIONS TX=A TY=A SR=Y\r\n"
-                                 "REGRESS RECOMMEND OVERALL\r\n..\r\n");
-    const Outcome o = Run({"-y", "regress.pro"});
-    EXPECT_NE(o.status, 0) << o.err;
-    EXPECT_NE(o.err.find("Cannot write \"" + project.File("Satisfaction.dat") + "\": it is a link to \"" +
-                         fs::canonical(other).string() + "\", a file of another study. Nothing was changed."),
-              std::string::npos)
-        << o.err;
-    std::string after;
-    ASSERT_TRUE(ReadWholeFile(other, after));
-    EXPECT_EQ(after, data);
-}
-
 // A data file that is a named pipe (an archive can carry one) is refused at
 // once, saying what it is: the listing does not wait for a writer. A run
 // still going after a minute is taken for one that waits, and ended.
@@ -633,25 +610,32 @@ TEST_F(OrvalisRunTest, ARefusedMergeOfSavedVariablesKeepsTheResults) {
     EXPECT_EQ(after, data);
 }
 
-// The same with a link to another study's data file beside it: a REGRESS that
-// saves its variables into the study leaves that file byte for byte, says
-// why, and the run says a step failed.
+// The same with a link to another study's data file: beside it, or the file
+// of that name in a folder below that holds a study of that name (last
+// year's). A REGRESS that saves its variables into the study leaves that file
+// byte for byte, says why, and the run says a step failed.
 TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkToAnotherStudy) {
     std::string data;
     ASSERT_TRUE(ReadWholeFile(project.File("Satisfaction.dat"), data));
-    const std::string other = project.Write("Other.dat", data);
-    fs::remove(project.File("Satisfaction.dat"));
-    fs::create_symlink("Other.dat", project.File("Satisfaction.dat"));
-    project.Write("regress.pro", "STUDY Satisfaction\r\nTITLE Saved\r\nOPTIONS TX=A TY=A SR=Y\r\n"
-                                 "REGRESS RECOMMEND OVERALL\r\n..\r\n");
-    const Outcome o = Run({"-y", "regress.pro"});
-    EXPECT_NE(o.status, 0) << o.err;
-    EXPECT_NE(o.err.find("Cannot write \"" + project.File("Satisfaction.dat") + "\": it is a link to \"" +
-                         fs::canonical(other).string() + "\", a file of another study. Nothing was changed."),
-              std::string::npos)
-        << o.err;
-    std::string after;
-    ASSERT_TRUE(ReadWholeFile(other, after));
-    EXPECT_EQ(after, data);
-    EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
+    for (const std::string target : {"Other.dat", "2023/Satisfaction.dat"}) {
+        SCOPED_TRACE(target);
+        const std::string other = project.Write(target, data);
+        if (target.find('/') != std::string::npos)
+            fs::copy_file(project.File("Satisfaction.cod"), project.File("2023/Satisfaction.cod"));
+        fs::remove(project.File("Satisfaction.dat"));
+        fs::create_symlink(target, project.File("Satisfaction.dat"));
+        project.Write("regress.pro", "STUDY Satisfaction\r\nTITLE Saved\r\nOPTIONS TX=A TY=A SR=Y\r\n"
+                                     "REGRESS RECOMMEND OVERALL\r\n..\r\n");
+        const Outcome o = Run({"-y", "regress.pro"});
+        EXPECT_NE(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find("Cannot write \"" + project.File("Satisfaction.dat") + "\": it is a link to \"" +
+                             fs::canonical(other).string() +
+                             "\", a file of another study. Nothing was changed."),
+                  std::string::npos)
+            << o.err;
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile(other, after));
+        EXPECT_EQ(after, data);
+        EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
+    }
 }

@@ -25,6 +25,7 @@
 #include "base/FileCommit.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
+#include "support/ChildProcess.h"
 #include "support/ProcessIo.h"
 #include "support/TempDir.h"
 
@@ -42,30 +43,15 @@ struct Finished {
 // that hangs the open or reads without end fails the test instead of
 // stopping it.
 Finished FinishWithin10Seconds(const std::string& codebook) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        alarm(10);
+    const std::optional<std::string> out = OutputOfChild([&] {
         const FileResult r = FinishInterruptedCommit(codebook);
-        const std::string out = (r.Ok ? "1" : "0") + r.Message;
-        [[maybe_unused]] ssize_t n = write(fds[1], out.data(), out.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+        return (r.Ok ? "1" : "0") + r.Message;
+    });
     Finished f;
-    f.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty();
+    f.ended = out && !out->empty();
     if (f.ended) {
-        f.ok = out[0] == '1';
-        f.message = out.substr(1);
+        f.ok = (*out)[0] == '1';
+        f.message = out->substr(1);
     }
     return f;
 }

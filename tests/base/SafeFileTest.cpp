@@ -17,6 +17,7 @@
 #include "base/FileCommit.h"
 #include "base/Paths.h"
 #include "base/SafeCopy.h"
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -501,27 +502,12 @@ TEST(SafeFile, AFileThatIsNoRegularFileIsRefusedAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            alarm(10);
+        const std::optional<std::string> out = OutputOfChild([&] {
             const FileResult r = c.run();
-            const std::string out = (r.Ok ? "1" : "0") + r.Message;
-            [[maybe_unused]] ssize_t n = write(fds[1], out.data(), out.size());
-            _exit(0);
-        }
-        close(fds[1]);
-        std::string out;
-        char buffer[4096];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && !out.empty()) << "it waited on the file";
-        EXPECT_EQ(out, "0" + c.says);
+            return (r.Ok ? "1" : "0") + r.Message;
+        });
+        ASSERT_TRUE(out && !out->empty()) << "it waited on the file";
+        EXPECT_EQ(*out, "0" + c.says);
     }
     close(sock);
     EXPECT_FALSE(std::filesystem::exists(dir.File("study/copy.dat")));

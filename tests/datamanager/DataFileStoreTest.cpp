@@ -16,6 +16,7 @@
 #include "base/SafeFile.h"
 #include "base/TaskControl.h"
 #include "study/DataRecords.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/state/ProgramState.h"
 
@@ -218,28 +219,13 @@ TEST_F(DataFileStoreTest, ADataFileWithASecondNameIsOnlyRead) {
 TEST_F(DataFileStoreTest, ADataFileThatIsANamedPipeIsRefusedAtOnce) {
     const std::string path = dir.File("Satisfaction.dat");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        alarm(10);
+    const std::optional<std::string> out = OutputOfChild([&] {
         DataFileStore store;
-        const std::string out = store.Open(path) ? "opened" : store.ErrorMessage();
-        [[maybe_unused]] ssize_t n = write(fds[1], out.data(), out.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the open waited on the pipe";
-    EXPECT_EQ(out, "The data file cannot be opened.\r\n\r\n" + path + "\r\nCannot write \"" + path +
-                       "\": it is a named pipe (FIFO), not a regular file. Nothing was changed.");
+        return store.Open(path) ? std::string("opened") : store.ErrorMessage();
+    });
+    ASSERT_TRUE(out) << "the open waited on the pipe";
+    EXPECT_EQ(*out, "The data file cannot be opened.\r\n\r\n" + path + "\r\nCannot write \"" + path +
+                        "\": it is a named pipe (FIFO), not a regular file. Nothing was changed.");
     EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
 

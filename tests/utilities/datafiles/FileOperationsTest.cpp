@@ -10,6 +10,7 @@
 
 #include "DataFilesFixture.h"
 #include "base/Paths.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "utilities/datafiles/Concatenate.h"
 #include "utilities/datafiles/DataCheck.h"
@@ -394,27 +395,10 @@ TEST(DataFileUtilities, ANamedPipeIsRefusedAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            alarm(10);
-            const std::string out = c.run();
-            [[maybe_unused]] ssize_t n = write(fds[1], out.data(), out.size());
-            _exit(0);
-        }
-        close(fds[1]);
-        std::string out;
-        char buffer[4096];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << "it waited on the pipe";
-        EXPECT_NE(out.find(fifo), std::string::npos) << out;
-        EXPECT_NE(out.find(says), std::string::npos) << out;
+        const std::optional<std::string> out = OutputOfChild(c.run);
+        ASSERT_TRUE(out) << "it waited on the pipe";
+        EXPECT_NE(out->find(fifo), std::string::npos) << *out;
+        EXPECT_NE(out->find(says), std::string::npos) << *out;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat")));
 }

@@ -12,14 +12,6 @@
 
 namespace {
 
-ConverterRequest Names(std::string cod, std::string dat, std::string ext) {
-    ConverterRequest r;
-    r.Codebook = std::move(cod);
-    r.Data = std::move(dat);
-    r.External = std::move(ext);
-    return r;
-}
-
 class OlderFiles : public ::testing::Test {
 protected:
     TempDir dir;

@@ -24,14 +24,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-ConverterRequest Names(std::string cod, std::string dat, std::string ext) {
-    ConverterRequest r;
-    r.Codebook = std::move(cod);
-    r.Data = std::move(dat);
-    r.External = std::move(ext);
-    return r;
-}
-
 TEST(DelimitedSplit, QuotesAndOddFieldsFollowTheRules) {
     struct Case {
         std::string line;

@@ -116,3 +116,17 @@ void ExpectSameStudy(const StudyValues& actual, const StudyValues& expected) {
         if (actual.records[r] != expected.records[r]) return;
     }
 }
+
+bool HavePythonModule(const std::string& module) {
+    int status = -1;
+    CommandOutput(Python() + " -c 'import " + module + "' 2>/dev/null", &status);
+    return status == 0;
+}
+
+ConverterRequest Names(std::string cod, std::string dat, std::string ext) {
+    ConverterRequest r;
+    r.Codebook = std::move(cod);
+    r.Data = std::move(dat);
+    r.External = std::move(ext);
+    return r;
+}

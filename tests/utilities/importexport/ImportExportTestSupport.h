@@ -36,6 +36,12 @@ std::string Python();
 // Runs a command line through the shell; its standard output.
 std::string CommandOutput(const std::string& command, int* status = nullptr);
 
+// Whether the system's Python has the module (openpyxl, xlsxwriter).
+bool HavePythonModule(const std::string& module);
+
+// A converter request for the codebook, data file and foreign file given.
+ConverterRequest Names(std::string cod, std::string dat, std::string ext);
+
 // A study read back for comparison: the variable names and, per record, each
 // variable's value (numbers as their general text, texts trimmed).
 struct StudyValues {

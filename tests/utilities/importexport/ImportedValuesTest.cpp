@@ -71,12 +71,6 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-bool HavePythonModule(const std::string& module) {
-    int status = -1;
-    CommandOutput(Python() + " -c 'import " + module + "' 2>/dev/null", &status);
-    return status == 0;
-}
-
 class ImportedValues : public ::testing::Test {
 protected:
     // Runs `script` with the folder as its argument; its standard output.

@@ -30,20 +30,6 @@
 
 namespace {
 
-ConverterRequest Names(std::string cod, std::string dat, std::string ext) {
-    ConverterRequest r;
-    r.Codebook = std::move(cod);
-    r.Data = std::move(dat);
-    r.External = std::move(ext);
-    return r;
-}
-
-bool HavePythonModule(const std::string& module) {
-    int status = -1;
-    CommandOutput(Python() + " -c 'import " + module + "' 2>/dev/null", &status);
-    return status == 0;
-}
-
 // The import's work files and SQLite's files beside a database.
 std::vector<std::string> LeftFiles(const TempDir& dir) {
     std::vector<std::string> left;

@@ -18,20 +18,6 @@
 
 namespace {
 
-ConverterRequest Names(std::string cod, std::string dat, std::string ext) {
-    ConverterRequest r;
-    r.Codebook = std::move(cod);
-    r.Data = std::move(dat);
-    r.External = std::move(ext);
-    return r;
-}
-
-bool HavePythonModule(const std::string& module) {
-    int status = -1;
-    CommandOutput(Python() + " -c 'import " + module + "' 2>/dev/null", &status);
-    return status == 0;
-}
-
 // A study of `count` numeric variables N3, two records.
 void WriteWideStudy(const TempDir& dir, int count) {
     std::string cod = "Version: 12.0\r\nLast Modified: 01-01-2024\r\n";
