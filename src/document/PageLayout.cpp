@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -51,6 +52,24 @@ int PageCountByBreaks(const QTextDocument& document) {
         }
     }
     return pages;
+}
+
+int FilledPages(const QTextDocument& document, double pageHeight, double slack) {
+    const int pages = std::max(1, document.pageCount());
+    const QTextBlock last = document.lastBlock();
+    if (pages == 1 || pageHeight <= 0 || last == document.begin() || !last.text().trimmed().isEmpty())
+        return pages;
+    // The text before it ends the pages it fills: the paragraph starts where
+    // that text ends, or, after a page break, on the page the break starts.
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const QTextBlock before = last.previous();
+    QRectF ending = layout->blockBoundingRect(before);
+    for (QTextFrame* frame = QTextCursor(before).currentFrame();
+         frame != nullptr && frame->parentFrame() != nullptr; frame = frame->parentFrame())
+        ending = layout->frameBoundingRect(frame);
+    const double end = std::min(layout->blockBoundingRect(last).top(), ending.bottom());
+    const int used = static_cast<int>(std::ceil((end - slack) / pageHeight));
+    return std::clamp(used, 1, pages);
 }
 
 namespace {
@@ -218,18 +237,7 @@ void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
 PagedLayout::~PagedLayout() = default;
 
 int PagedLayout::PageCount() const {
-    const int pages = std::max(1, copy_->pageCount());
-    // The empty paragraph after the last "\par" (or after a closing table,
-    // or after the page break that closes a results document, where it may
-    // hold the blank between two closing braces) holds nothing to print: a
-    // page that it alone would start is no page.
-    const QTextBlock last = copy_->lastBlock();
-    if (pages == 1 || last == copy_->begin() || !last.text().trimmed().isEmpty()) return pages;
-    // The paragraph starts where the text before it ends, even when its line
-    // is moved on to the next page.
-    const double end = copy_->documentLayout()->blockBoundingRect(last).top();
-    const int used = static_cast<int>(std::ceil((end - 0.5 / unit_) / UnitPageHeight()));
-    return std::clamp(used, 1, pages);
+    return FilledPages(*copy_, UnitPageHeight(), 0.5 / unit_);
 }
 
 double PagedLayout::UnitPageHeight() const {

@@ -18,6 +18,14 @@ class QTextDocument;
 // counted; PagedLayout does that.
 int PageCountByBreaks(const QTextDocument& document);
 
+// The pages a laid-out document fills, of pages `pageHeight` high (in the
+// layout's units): the empty paragraph after the last "\par" (or after a
+// closing table, or after the page break that closes a results document)
+// holds nothing to print, and a page that it alone would start is no page.
+// `slack`: how far (in the layout's units) that paragraph's top may reach
+// past the end of the page before it and still count as on it.
+int FilledPages(const QTextDocument& document, double pageHeight, double slack);
+
 // The document laid out on pages of `page`: a page break, and text that
 // fills a page, start the next page. Page set-up values of 0 take the RTF
 // defaults (12240 x 15840 paper, left and right margins 1800, top and bottom

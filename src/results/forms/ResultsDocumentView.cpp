@@ -220,6 +220,10 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     setPalette(desk);
     setAutoFillBackground(true);
     pacer_ = new LayoutPacer(this);
+    // Queued: the editor sets the range amid its own adjustment of the
+    // scroll bars, which a range changed under it would upset.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ResultsDocumentView::FitScrollRange,
+            Qt::QueuedConnection);
     PrepareDocument(*document());
     pacer_->Watch(document());
     ApplyMargins(*document(), page_);
@@ -230,6 +234,11 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
 void ResultsDocumentView::PrepareDocument(QTextDocument& document) {
     document.setUseDesignMetrics(true);
     document.documentLayout()->setPaintDevice(zoomDevice_.get());
+    // The layout's growth, its own or its steps' (the last one reaches the
+    // end of the document), may bring the end of the sheets into the scroll
+    // range; queued, as the range's changes are.
+    connect(document.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ResultsDocumentView::FitScrollRange, Qt::QueuedConnection);
     // A picture made to float, read, pasted or brought back by an undo.
     connect(&document, &QTextDocument::contentsChanged, this, [this, &document] {
         const OwnChange own(*this);
@@ -332,6 +341,25 @@ double ResultsDocumentView::SheetHeight() const {
     return ToDevice(page_.paperHeight) + ToDevice(text) * (growth - 1.0);
 }
 
+int ResultsDocumentView::SheetCount() const {
+    if (viewMode_ != 1) return 1;
+    // Half a twip at the zoom: the paragraph's top may be rounded past the
+    // text above it by no more.
+    return FilledPages(*document(), document()->pageSize().height(), ToDevice(1) / 2);
+}
+
+void ResultsDocumentView::FitScrollRange() {
+    if (viewMode_ != 1 || pacer_->Reached() < document()->characterCount()) return;
+    QScrollBar* bar = verticalScrollBar();
+    const int end = static_cast<int>(std::ceil(SheetCount() * document()->pageSize().height()));
+    // A scroll bar the editor shows stays (a range of 1 at least): hidden,
+    // it would widen the view, which lays the document out anew and shows
+    // it again.
+    const int maximum = std::max(1, end - viewport()->height());
+    // (Setting the range comes back here with it fitted.)
+    if (bar->maximum() > maximum) bar->setRange(bar->minimum(), std::max(bar->minimum(), maximum));
+}
+
 void ResultsDocumentView::CentrePage() {
     // A page narrower than the window stands in the middle of the desk.
     const int paperWidth = static_cast<int>(ToDevice(page_.paperWidth));
@@ -388,6 +416,14 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
         for (int k = first; k <= last; ++k) {
             const double y = k * pageHeight - dy;
             painter.fillRect(QRectF(-dx, y - kPageGap / 2.0, paperWidth, kPageGap), desk);
+        }
+        // Below the last sheet lies the desk (once the layout has reached it).
+        if (pacer_->Reached() >= document()->characterCount()) {
+            const double end = SheetCount() * pageHeight - dy;
+            if (end < viewport()->height())
+                painter.fillRect(
+                    QRectF(-dx, end - kPageGap / 2.0, paperWidth, viewport()->height() - end + kPageGap),
+                    desk);
         }
     }
     if (gridLines_) {

@@ -34,6 +34,10 @@ public:
     const PageSetup& Page() const { return page_; }
     void SetViewMode(int mode); // 0 normal, 1 page view
     int ViewMode() const { return viewMode_; }
+    // The sheets page view shows (1 in normal view): the pages the shown
+    // document fills, as printing counts them. Lays the document out to its
+    // end.
+    int SheetCount() const;
     void SetZoom(int percent);
     int Zoom() const { return zoom_; }
     void SetControlCharacters(bool shown);
@@ -152,6 +156,10 @@ private:
     // The height of a sheet in page view, in device pixels: the paper's, and
     // what the screen's rounding of lines adds to its text.
     double SheetHeight() const;
+    // Keeps the scroll range within the sheets shown, once the document is
+    // laid out to its end (the layout gives the empty paragraph after a
+    // closing page break a sheet of its own).
+    void FitScrollRange();
     // The view's settings on its document (the constructor's and AdoptDocument's).
     void PrepareDocument(QTextDocument& document);
     // Draws the pages on a printer or a PDF writer; false when it would not start.

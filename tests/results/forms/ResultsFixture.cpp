@@ -61,7 +61,9 @@ public:
     }
 };
 
-std::vector<ProcedureOutput> RunDemo(bool use3D, bool numbered = false) {
+// The demo study's procedures: those of its procedure file, or `procedures`.
+std::vector<ProcedureOutput> RunDemo(bool use3D, bool numbered = false, const std::string& procedures = {},
+                                     const std::string& prefix = {}) {
     TempDir home;
     TempDir project;
     ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
@@ -86,11 +88,14 @@ std::vector<ProcedureOutput> RunDemo(bool use3D, bool numbered = false) {
     for (const char* name : {"Satisfaction.cod", "Satisfaction.dat"})
         fs::copy_file(examples / name, fs::path(project.Path()) / name);
     std::string text;
-    EXPECT_TRUE(ReadWholeFile((examples / "Satisfaction.pro").string(), text));
+    if (procedures.empty())
+        EXPECT_TRUE(ReadWholeFile((examples / "Satisfaction.pro").string(), text));
+    else
+        text = procedures;
 
     KeepingFrontEnd frontEnd;
     frontEnd.project = project.Path();
-    frontEnd.prefix = use3D ? "3d-" : numbered ? "numbered-" : "";
+    frontEnd.prefix = !prefix.empty() ? prefix : use3D ? "3d-" : numbered ? "numbered-" : "";
     RunController run(frontEnd);
     RunRequest request;
     request.ProcedureText = text;
@@ -114,7 +119,7 @@ std::vector<ProcedureOutput> RunDemo(bool use3D, bool numbered = false) {
                            "FREQUENCIES",
                            "CROSSTABS"};
     for (ProcedureOutput& out : frontEnd.outputs)
-        if (out.Procedure >= 1 && out.Procedure < static_cast<int>(std::size(kinds)))
+        if (procedures.empty() && out.Procedure >= 1 && out.Procedure < static_cast<int>(std::size(kinds)))
             out.Kind = kinds[out.Procedure];
     ResetProcedureState();
     ResetCodebook();
@@ -138,6 +143,13 @@ const std::vector<ProcedureOutput>& DemoOutputs3D() {
 
 const std::vector<ProcedureOutput>& DemoOutputsNumbered() {
     static const std::vector<ProcedureOutput> outputs = RunDemo(false, true);
+    return outputs;
+}
+
+const std::vector<ProcedureOutput>& BannerOutputsNumbered() {
+    static const std::vector<ProcedureOutput> outputs =
+        RunDemo(false, true, "STUDY Satisfaction\nBANNERS OVERALL QUALITY BY REGION GENDER CHANNEL\n..\n",
+                "banners-");
     return outputs;
 }
 

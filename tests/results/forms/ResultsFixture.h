@@ -24,6 +24,9 @@ const std::vector<ProcedureOutput>& DemoOutputs();
 const std::vector<ProcedureOutput>& DemoOutputs3D();
 // The same run with its pages numbered (each page's footer marks its number).
 const std::vector<ProcedureOutput>& DemoOutputsNumbered();
+// A banner table of the demo study whose rows end its pages, pages numbered
+// (its Kind is empty).
+const std::vector<ProcedureOutput>& BannerOutputsNumbered();
 // The first output of a kind.
 const ProcedureOutput& DemoOutput(const std::string& kind);
 // A folder for the tests' own files (lives as long as the test program).

@@ -1750,6 +1750,7 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
 // the figures wrapped under the first column, and the page ran over onto a
 // sheet of its own, which left the next one holding only its footer; the
 // page break that closes the batch results document added a blank sheet.)
+// Page view shows as many sheets, the closing page break giving none.
 TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
     const QRegularExpression pageMark(QStringLiteral("^p[0-9]+$"));
     bool raoTable = false;
@@ -1798,6 +1799,24 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
             form->PrintButton_Click();
             EXPECT_EQ(PdfPages(pdf), footers) << path;
             EXPECT_EQ(form->TXTextControl1->PageCount(), footers) << path;
+            // The sheets the view scrolls through.
+            ResultsDocumentView* view = form->TXTextControl1;
+            form->resize(900, 700);
+            ASSERT_TRUE(view->LayOutTo(view->document()->characterCount(), {}));
+            ASSERT_TRUE(WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
+            // (The view fits its scroll range after the editor has set it.)
+            for (int turn = 0; turn < 10; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(view->SheetCount(), footers) << path;
+            const double sheet = view->document()->pageSize().height();
+            ASSERT_LT(view->viewport()->height(), sheet);
+            const double shown = view->verticalScrollBar()->maximum() + view->viewport()->height();
+            EXPECT_EQ(static_cast<int>(std::ceil(shown / sheet - 0.01)), footers) << path;
+            if (out.Kind == "CROSSTABS" && path != out.Results) {
+                // The last sheets, scrolled to the end.
+                view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+                SaveScreenshot(form.get(), "results-window-closed-last-sheet");
+            }
         }
         // Page view shows as many sheets: each page's footer on its own
         // sheet, not on one of its own after it.
