@@ -1409,6 +1409,10 @@ void ResultsForm::GoToPage(int page) {
     {
         SteppedProgress progress(this, steppedJobs_, QStringLiteral("Laying out the pages"));
         const auto report = [&](int done, int total) { return progress.Report(done, total); };
+        // A long document still to be laid out shows the progress at once:
+        // the search and the layout after it take a while.
+        if (TXTextControl1->document()->characterCount() - TXTextControl1->LaidOut() > kQuickLayout)
+            progress.ShowNow();
         start = PrintedPageStart(*TXTextControl1->document(), page, report);
         if (start == kBookmarkSearchStopped) return;
         if (start < 0 && page == 1) start = 0;
