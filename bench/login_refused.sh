@@ -2,7 +2,7 @@
 # The cost of a refused login try beside a checked one: the survey's login
 # script (the templates password.pl and script_shared.pl, made up here as the
 # generator makes them) run as a CGI server runs it, the median processor
-# time (user + system) of ROUNDS tries each, and the least,, taken in turns: from an address
+# time (user + system) of ROUNDS tries each, and the least, taken in turns: from an address
 # refused for its wrong passwords ("blocked"), from a new address past the
 # survey's ceiling with the turns full ("busy"), and a wrong password from a
 # new address checked on a survey below the ceiling ("checked"), beside
