@@ -267,6 +267,17 @@ private:
         }
     }
 
+    // Puts the paragraph QTextDocument keeps in front of a frame after a
+    // real empty paragraph at the cursor. It looks as that paragraph does but
+    // does not start a page again: a page break before the empty paragraph
+    // (a table's blank title line after a page's footer) printed a blank sheet.
+    static void KeepEmptyParagraph(QTextCursor& cursor) {
+        QTextBlockFormat format = cursor.blockFormat();
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+        cursor.insertBlock(format);
+    }
+
     void LeaveFrame() {
         if (!frame_) return;
         FitPictureFrame(frame_);
@@ -281,7 +292,7 @@ private:
         if (attributes.kind == 0) return;
         // As before a table: a real empty paragraph must not be taken for the
         // one QTextDocument keeps in front of a frame.
-        if (slot_ == Slot::After && cursor_.block().length() == 1) cursor_.insertBlock();
+        if (slot_ == Slot::After && cursor_.block().length() == 1) KeepEmptyParagraph(cursor_);
         const QTextFrameFormat format =
             attributes.kind == 1 ? ParagraphFrameFormat(ParagraphFrame{attributes.style, attributes.lineWidth,
                                                                        attributes.distance})
@@ -339,7 +350,7 @@ private:
         LeaveFrame();
         // QTextDocument keeps a paragraph before every table; a real empty
         // paragraph must not be taken for it.
-        if (slot_ == Slot::After && cursor_.block().length() == 1) cursor_.insertBlock();
+        if (slot_ == Slot::After && cursor_.block().length() == 1) KeepEmptyParagraph(cursor_);
         QTextTable* table = InsertTable(cursor_, built);
         cursor_.setPosition(table->lastPosition() + 1);
         slot_ = Slot::Fresh;
@@ -367,7 +378,7 @@ private:
         for (const CellItem& item : content) {
             if (item.table) {
                 leaveFrame();
-                if (slot == Slot::After && cursor.block().length() == 1) cursor.insertBlock();
+                if (slot == Slot::After && cursor.block().length() == 1) KeepEmptyParagraph(cursor);
                 QTextTable* nested = InsertTable(cursor, *item.table);
                 cursor.setPosition(nested->lastPosition() + 1);
                 slot = Slot::Fresh;
@@ -378,7 +389,7 @@ private:
             if (!(frame && frameAttributes == paragraph.frame)) {
                 leaveFrame();
                 if (paragraph.frame.kind == 1) {
-                    if (slot == Slot::After && cursor.block().length() == 1) cursor.insertBlock();
+                    if (slot == Slot::After && cursor.block().length() == 1) KeepEmptyParagraph(cursor);
                     // The paragraph QTextDocument keeps in front of the frame.
                     const bool holder = slot == Slot::Fresh;
                     frame = cursor.insertFrame(ParagraphFrameFormat(ParagraphFrame{

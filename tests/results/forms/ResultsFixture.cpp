@@ -147,9 +147,14 @@ const std::vector<ProcedureOutput>& DemoOutputsNumbered() {
 }
 
 const std::vector<ProcedureOutput>& BannerOutputsNumbered() {
-    static const std::vector<ProcedureOutput> outputs =
-        RunDemo(false, true, "STUDY Satisfaction\nBANNERS OVERALL QUALITY BY REGION GENDER CHANNEL\n..\n",
-                "banners-");
+    static const std::vector<ProcedureOutput> outputs = [] {
+        std::vector<ProcedureOutput> banners =
+            RunDemo(false, true, "STUDY Satisfaction\nBANNERS OVERALL QUALITY BY REGION GENDER CHANNEL\n..\n",
+                    "banners-");
+        for (ProcedureOutput& out : banners)
+            out.Kind = "BANNERS";
+        return banners;
+    }();
     return outputs;
 }
 

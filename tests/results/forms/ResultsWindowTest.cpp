@@ -80,6 +80,7 @@ protected:
     static void SetUpTestSuite() {
         DemoOutputs();
         DemoOutputsNumbered();
+        BannerOutputsNumbered();
     }
     void SetUp() override {
         ResetSettings();
@@ -1755,7 +1756,12 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
     const QRegularExpression pageMark(QStringLiteral("^p[0-9]+$"));
     bool raoTable = false;
     int printed = 0;
-    for (const ProcedureOutput& out : DemoOutputsNumbered()) {
+    // The demo's documents, and banner tables whose rows end each page
+    // exactly (the empty title line after each footer printed a blank sheet).
+    std::vector<ProcedureOutput> outputs = DemoOutputsNumbered();
+    outputs.insert(outputs.end(), BannerOutputsNumbered().begin(), BannerOutputsNumbered().end());
+    bool banners = false;
+    for (const ProcedureOutput& out : outputs) {
         SCOPED_TRACE(out.Results);
         std::string rtf;
         ASSERT_TRUE(ReadWholeFile(out.Results, rtf));
@@ -1785,6 +1791,7 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
         for (const QString& name : BookmarkNames(document))
             if (pageMark.match(name).hasMatch()) ++footers;
         if (footers == 0) continue;
+        banners = banners || (out.Kind == "BANNERS" && footers > 1);
         // As the procedure wrote it, and closed by a page break after its
         // last footer, as the batch results document ends (which printed a
         // blank sheet).
@@ -1840,6 +1847,7 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
         }
     }
     EXPECT_TRUE(raoTable);
+    EXPECT_TRUE(banners);
     EXPECT_GT(printed, 10);
 }
 
