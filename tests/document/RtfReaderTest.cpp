@@ -231,7 +231,8 @@ TEST(RtfReader, PlacesPageBreaksWhereThePagesChange) {
         // An empty title line, a table after it: the line QTextDocument keeps
         // in front of the table starts no page of its own (a blank sheet).
         {"a\\par \\page {\\pard \\par }\\trowd\\cellx2000\\pard\\intbl t\\cell \\row \\pard b\\par }",
-         {"a", "", "", "t", "b", ""}, 2},
+         {"a", "", "", "t", "b", ""},
+         2},
         {"a\\par \\page {\\pard \\par }\\pard\\box\\brdrs c\\par }", {"a", "", "", "c", "", ""}, 2},
     };
     for (const Case& c : cases) {
