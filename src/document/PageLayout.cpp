@@ -72,6 +72,28 @@ int FilledPages(const QTextDocument& document, double pageHeight, double slack) 
     return std::clamp(used, 1, pages);
 }
 
+QTextBlock LayoutStepEnd(const QTextDocument& document, int from, int to) {
+    const QTextBlock start = document.findBlock(from);
+    const QTextBlock end = document.findBlock(to);
+    if (!start.isValid() || !end.isValid() || end.position() <= start.position()) return end;
+    // The table (or frame) of the text a paragraph stands in; the root frame
+    // for one of the text itself.
+    const QTextFrame* root = document.rootFrame();
+    auto outermost = [&](const QTextBlock& block) {
+        const QTextFrame* frame = document.frameAt(block.position());
+        while (frame != nullptr && frame != root && frame->parentFrame() != root)
+            frame = frame->parentFrame();
+        return frame == nullptr ? root : frame;
+    };
+    const QTextFrame* first = outermost(start);
+    for (QTextBlock block = start.next(); block.isValid() && block.position() <= end.position();
+         block = block.next()) {
+        const QTextFrame* frame = outermost(block);
+        if (frame != root && frame != first) return block.previous();
+    }
+    return end;
+}
+
 namespace {
 
 // The text layout keeps places in 26.6 fixed point (up to about 33.5 million
@@ -211,8 +233,8 @@ void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
         // end of the fixed point wraps round to a negative one.
         bool overflow = false;
         for (QTextBlock block = copy_->begin(); block.isValid();) {
-            const QTextBlock ahead =
-                copy_->findBlock(std::min(block.position() + kStepCharacters, total - 1));
+            const QTextBlock ahead = LayoutStepEnd(*copy_, block.position(),
+                                                   std::min(block.position() + kStepCharacters, total - 1));
             const QRectF rect = layout->blockBoundingRect(ahead);
             if (rect.top() < 0 || rect.bottom() > kLargestPlace) {
                 overflow = true;

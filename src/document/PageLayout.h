@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QTextBlock>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,13 @@ int PageCountByBreaks(const QTextDocument& document);
 // `slack`: how far (in the layout's units) that paragraph's top may reach
 // past the end of the page before it and still count as on it.
 int FilledPages(const QTextDocument& document, double pageHeight, double slack);
+
+// Where a step of a layout made in steps, from the paragraph at `from` on
+// to the one at `to`, stops: at `to`'s paragraph, or at the paragraph in
+// front of the first table after `from`'s paragraph on the way. A table is
+// laid out whole, so a step then lays out at most one table (a step that
+// reached into a second one laid out two, twice as long a wait).
+QTextBlock LayoutStepEnd(const QTextDocument& document, int from, int to);
 
 // The document laid out on pages of `page`: a page break, and text that
 // fills a page, start the next page. Page set-up values of 0 take the RTF

@@ -101,9 +101,12 @@ public:
         out_ += "}\\deftab720";
         WritePageCodes();
         out_ += "\\plain\\f0\\fs" + Num(baseHalfPoints_) + " ";
-        out_ += body;
-        out_ += "}\r\n";
-        return out_;
+        // The header goes in front of the body where the body lies: the body
+        // copied into a new string (megabytes, the memory all new) held the
+        // window a tenth of a second.
+        body.insert(0, out_);
+        body += "}\r\n";
+        return body;
     }
 
 private:

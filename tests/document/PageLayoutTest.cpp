@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
@@ -324,6 +325,105 @@ TEST(PagedLayout, StepsReportProgressAndStop) {
                               [&](int, int) { return ++calls < 2; });
     EXPECT_TRUE(stopped.Stopped());
     EXPECT_EQ(calls, 2);
+}
+
+// Titled tables of three rows, `count` of them, each a few hundred
+// characters; the second holds a table in one of its cells.
+std::string SmallTables(int count) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    for (int table = 1; table <= count; ++table) {
+        rtf += "\\pard Title " + NumberToText(table) + "\\par ";
+        for (int row = 0; row < 3; ++row) {
+            rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl ";
+            if (table == 2 && row == 1)
+                rtf += "\\pard\\intbl\\itap2 inner\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
+                       "\\pard\\intbl ";
+            rtf += "Row " + NumberToText(row) + " of table " + NumberToText(table) +
+                   "\\cell some figures 12.5 13.75\\cell and more 99.9\\cell \\row ";
+        }
+    }
+    return rtf + "\\pard closing\\par }";
+}
+
+// The tables of the text, outermost, in order.
+std::vector<const QTextFrame*> TablesOfTheText(const QTextDocument& document) {
+    std::vector<const QTextFrame*> tables;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        tables.push_back(frame);
+    return tables;
+}
+
+// A layout step stops in front of the first table it would reach after its
+// start, the outermost one for a table in a cell: a table is laid out
+// whole, and a step is to lay out one at most.
+TEST(LayoutStepEnd, StopsInFrontOfTheNextTable) {
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf(SmallTables(3), document).Ok);
+    const std::vector<const QTextFrame*> tables = TablesOfTheText(document);
+    ASSERT_EQ(tables.size(), 3u);
+    auto textBlock = [&](const char* text) {
+        const QTextBlock block = document.find(QString::fromUtf8(text)).block();
+        EXPECT_TRUE(block.isValid()) << text;
+        return block;
+    };
+    auto inFront = [&](size_t table) {
+        return document.findBlock(tables[table]->firstPosition()).previous();
+    };
+    auto inside = [&](size_t table) { return tables[table]->firstPosition() + 3; };
+    const int nested = document.find(QStringLiteral("inner")).position();
+    const int end = document.characterCount() - 1;
+    struct Case {
+        const char* what;
+        int from;
+        int to;
+        QTextBlock stop;
+    };
+    const Case cases[] = {
+        {"text to text", textBlock("Title 1").position(), textBlock("Title 1").position() + 2,
+         textBlock("Title 1")},
+        {"text into a table", 0, inside(0), inFront(0)},
+        {"text past two tables", 0, end, inFront(0)},
+        {"a table into the next", inside(0), inside(1), inFront(1)},
+        {"a table to the text after it", inside(0), textBlock("Title 2").position(), textBlock("Title 2")},
+        {"text into a table in a cell", textBlock("Title 2").position(), nested, inFront(1)},
+        {"a table past its table in a cell", inside(1), inside(2), inFront(2)},
+        {"the last table to the end", inside(2), end, document.findBlock(end)},
+        {"no way to go", inside(1), inside(1), document.findBlock(inside(1))},
+    };
+    for (const Case& c : cases) {
+        const QTextBlock stop = LayoutStepEnd(document, c.from, c.to);
+        EXPECT_EQ(stop.position(), c.stop.position()) << c.what << ": " << stop.text().toStdString();
+        EXPECT_GE(stop.position(), document.findBlock(c.from).position()) << c.what;
+    }
+}
+
+// The layout made in steps lays out one table to a step at most: between
+// two reports of its progress no more than one table starts. (A step of
+// so many characters laid out every table it reached: small tables a few
+// to a step, a long listing's several pages.) The pages are those of the
+// layout made at once.
+TEST(PagedLayout, AStepLaysOutOneTableAtMost) {
+    QTextDocument document;
+    ASSERT_TRUE(ReadRtf(SmallTables(40), document).Ok);
+    std::vector<int> starts;
+    for (const QTextFrame* table : TablesOfTheText(document))
+        starts.push_back(table->firstPosition());
+    ASSERT_EQ(starts.size(), 40u);
+    std::vector<int> reports{0};
+    const PagedLayout stepped(std::unique_ptr<QTextDocument>(document.clone()), kLetter, [&](int done, int) {
+        reports.push_back(done);
+        return true;
+    });
+    ASSERT_FALSE(stepped.Stopped());
+    ASSERT_EQ(reports.back(), document.characterCount());
+    for (size_t i = 1; i < reports.size(); ++i) {
+        const auto first = std::upper_bound(starts.begin(), starts.end(), reports[i - 1]);
+        const auto last = std::upper_bound(starts.begin(), starts.end(), reports[i]);
+        EXPECT_LE(last - first, 1) << "a step from " << reports[i - 1] << " to " << reports[i];
+    }
+    const PagedLayout atOnce(document, kLetter);
+    EXPECT_EQ(stepped.PageCount(), atOnce.PageCount());
+    EXPECT_EQ(stepped.PageAt(starts.back()), atOnce.PageAt(starts.back()));
 }
 
 } // namespace

@@ -186,15 +186,22 @@ private:
         clock.start();
         const int last = std::max(0, document_->characterCount() - 1);
         QRectF reached;
-        while (clock.elapsed() < kStepMilliseconds) {
-            next_ = std::min(next_ + kStepCharacters, last);
+        for (int taken = 0; clock.elapsed() < kStepMilliseconds; ++taken) {
+            // A table is laid out whole: one to a step, and as the step's
+            // only work (the step's other parts stop in front of tables).
+            const bool table = document_->frameAt(next_) != document_->rootFrame();
+            if (table && taken > 0) break;
+            const QTextBlock ahead =
+                LayoutStepEnd(*document_, next_, std::min(next_ + kStepCharacters, last));
+            next_ = std::min(std::max(next_ + 1, ahead.position() + ahead.length()), last);
             // Asking where a paragraph lies lays the document out down to it;
             // the last one's completes the layout, which then stops its timer.
-            reached = layout_->blockBoundingRect(document_->findBlock(next_));
+            reached = layout_->blockBoundingRect(next_ >= last ? document_->findBlock(last) : ahead);
             if (next_ >= last) {
                 complete_ = true;
                 break;
             }
+            if (table) break;
         }
         // The editor's scroll range follows the layout as it grows (it asks
         // the layout how far it has got; the layout's own report of its new

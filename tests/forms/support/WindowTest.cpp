@@ -267,6 +267,11 @@ void EventLoopGaps::Stop() {
     timer_->stop();
 }
 
+void EventLoopGaps::Forget() {
+    lastProcessor_ = ThreadProcessorMilliseconds();
+    lastClock_ = ClockMilliseconds();
+}
+
 double EventLoopGaps::Allowance(double milliseconds) {
     return SanitizerTime(static_cast<int>(milliseconds));
 }

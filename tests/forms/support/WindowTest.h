@@ -88,6 +88,9 @@ public:
     EventLoopGaps(const EventLoopGaps&) = delete;
     EventLoopGaps& operator=(const EventLoopGaps&) = delete;
     void Stop();
+    // The time since the loop's last turn was the test's own (a screenshot
+    // taken on the window's thread): it counts for no wait.
+    void Forget();
     double LongestProcessorMilliseconds() const { return longestProcessor_; }
     double LongestClockMilliseconds() const { return longestClock_; }
     // The bound a test sets on the processor time, longer where the build

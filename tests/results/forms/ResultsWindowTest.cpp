@@ -1566,11 +1566,13 @@ TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     ProgressWatch watch;
     // The longest the window's thread was away from its event loop during a
     // job, in its own processor time (a busy machine adds waiting, not work).
-    // Each step of a job is a table or a few laid out, a few hundredths of a
-    // second: the bound leaves room for a processor several times slower.
-    // (Each of the faults held the thread for seconds; the preparation of the
-    // preview's copy, then the search for a page's mark, for half a second.)
-    const double bound = EventLoopGaps::Allowance(250);
+    // A step of a job lays out one table at most, or draws a page: a few
+    // hundredths of a second here, the longest under a tenth. The bound is
+    // ten times that, room for a processor several times slower. (Each of
+    // the faults held the thread for seconds; the preparation of the
+    // preview's copy, then the search for a page's mark, for half a second;
+    // a step that reached into a second table laid out both.)
+    const double bound = EventLoopGaps::Allowance(1000);
 
     auto paging = std::make_unique<EventLoopGaps>();
     for (int k = 0; k < 3; ++k) {
@@ -2041,6 +2043,7 @@ TEST_F(ResultsWindowTest, AnEditedLongDocumentKeepsTheWindowAnswering) {
             shot = true;
             SaveScreenshot(progress, "results-edited-document-saving");
             SaveScreenshot(form.get(), "results-edited-document-saving-window");
+            saving->Forget();
         }
     });
     screenshot.start(50);
@@ -2152,6 +2155,7 @@ TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
                 shot = true;
                 SaveScreenshot(progress, "results-batch-printing-progress");
                 SaveScreenshot(form.get(), "results-batch-printing");
+                printing->Forget();
             }
         });
         screenshot.start(100);
