@@ -1821,6 +1821,12 @@ TEST_F(ResultsWindowTest, DemoResultsPrintAsManySheetsAsTheirFootersNumber) {
             ASSERT_LT(view->viewport()->height(), sheet);
             const double shown = view->verticalScrollBar()->maximum() + view->viewport()->height();
             EXPECT_EQ(static_cast<int>(std::ceil(shown / sheet - 0.01)), footers) << path;
+            if (banners && path == out.Results) {
+                // The banner tables' sheets, each with its footer, none blank.
+                view->SetZoom(25);
+                QCoreApplication::processEvents();
+                SaveScreenshot(form.get(), "results-window-banner-sheets");
+            }
             if (out.Kind == "CROSSTABS" && path != out.Results) {
                 // The last sheets, scrolled to the end.
                 view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
