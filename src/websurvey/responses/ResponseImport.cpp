@@ -291,8 +291,9 @@ ResponseImportResult ImportRecords(const ResponseImportJob& job, const RecordSou
 
 bool ReadResponseSource(const std::string& path, std::string& text, TaskControl& control) {
     text.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // (A named pipe or a device is refused before anything waits on it.)
+    int fd = -1;
+    if (!OpenRegularFile(path, O_RDONLY | O_CLOEXEC, fd)) return false;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
     std::string chunk(size_t{1} << 20, '\0');

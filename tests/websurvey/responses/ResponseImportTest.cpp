@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "startup/Settings.h"
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/PlatformDoubles.h"
 #include "support/ProcessIo.h"
@@ -199,6 +201,20 @@ TEST_F(DownloadImport, FailuresChangeNothing) {
     EXPECT_FALSE(r.ErrorMessage.empty());
     EXPECT_EQ(FileText(dir.File("s.dat")), "1  10.0.0.1 5abcd\r\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.cod", "s.dat", "s.txt"}));
+    // A response file that is a named pipe is refused at once (its reading
+    // waited on the pipe, where no Stop could end the wait).
+    job.DataFilePath = dir.File("s.dat");
+    const std::string fifo = dir.File("pipe.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::optional<std::string> piped = OutputOfChild([&] {
+        TaskControl own;
+        const ResponseImportResult p = ImportResponseFile(job, fifo, nullptr, own);
+        return p.Failure == ResponseImportFailure::Source ? std::string("refused")
+                                                          : "read: " + p.ErrorMessage;
+    });
+    ASSERT_TRUE(piped) << "it waited on the pipe";
+    EXPECT_EQ(*piped, "refused");
+    EXPECT_EQ(FileText(dir.File("s.dat")), "1  10.0.0.1 5abcd\r\n");
 }
 
 // A received study whose data file is a link to a file of the user's outside
