@@ -72,6 +72,14 @@ int FilledPages(const QTextDocument& document, double pageHeight, double slack) 
     return std::clamp(used, 1, pages);
 }
 
+int TimerInterval(QObject& object, int timerId) {
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(object.thread());
+    if (dispatcher == nullptr) return -1;
+    for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(&object))
+        if (timer.timerId == timerId) return timer.interval;
+    return -1;
+}
+
 QTextBlock LayoutStepEnd(const QTextDocument& document, int from, int to) {
     const QTextBlock start = document.findBlock(from);
     const QTextBlock end = document.findBlock(to);
@@ -160,16 +168,10 @@ class TimerStop : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Timer) return false;
-        const int id = static_cast<QTimerEvent*>(event)->timerId();
-        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(watched->thread());
-        if (dispatcher == nullptr) return true;
-        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(watched))
-            if (timer.timerId == id) return timer.interval == kLayoutStepInterval;
-        return true;
+        // (A timer no longer known is taken too.)
+        const int interval = TimerInterval(*watched, static_cast<QTimerEvent*>(event)->timerId());
+        return interval < 0 || interval == kTextLayoutStepInterval;
     }
-
-private:
-    static constexpr int kLayoutStepInterval = 10; // the text layout's, in ms
 };
 
 } // namespace
@@ -182,35 +184,34 @@ void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
     const int width = TextWidth(page);
     const int height = TextHeight(page);
     const int total = copy_->characterCount();
-    // The caller's events go through between the parts of the preparation,
-    // each a walk through the whole document.
-    auto prepared = [&] { return !progress || progress(0, total); };
+    // Reports `done` to the caller, whose events go through meanwhile (the
+    // preparation reports 0 between its parts, each a walk through the whole
+    // document); true once the caller has stopped the layout.
+    auto stops = [&](int done) {
+        stopped_ = progress && !progress(done, total);
+        return stopped_;
+    };
+    // The page's text area in the layout's units.
+    auto pageSize = [&] {
+        return QSizeF(static_cast<double>(width) / unit_, static_cast<double>(height) / unit_);
+    };
     unit_ = FirstUnit(*copy_, page);
-    if (!prepared()) {
-        stopped_ = true;
-        return;
-    }
+    if (stops(0)) return;
     // (Whatever zoom a view last showed the paragraphs at.) A copy the
     // caller scaled is only looked through, a part at a time.
     bool scaled = true;
     int looked = 0;
     for (QTextBlock block = copy_->begin(); block.isValid() && scaled; block = block.next()) {
         scaled = ParagraphShownAt(block.blockFormat(), UnitScale(unit_));
-        if (++looked % kStepBlocks == 0 && !prepared()) {
-            stopped_ = true;
-            return;
-        }
+        if (++looked % kStepBlocks == 0 && stops(0)) return;
     }
     if (!scaled) ScaleParagraphs(*copy_, UnitScale(unit_));
     // Set before the text layout is made, these lay nothing out; each set
     // on a layout that exists marks the whole document to be laid out anew.
-    copy_->setPageSize(QSizeF(static_cast<double>(width) / unit_, static_cast<double>(height) / unit_));
+    copy_->setPageSize(pageSize());
     copy_->setDocumentMargin(0);
     copy_->setUseDesignMetrics(true);
-    if (!prepared()) {
-        stopped_ = true;
-        return;
-    }
+    if (stops(0)) return;
     QAbstractTextDocumentLayout* layout = copy_->documentLayout();
     timerStop_ = std::make_unique<TimerStop>();
     layout->installEventFilter(timerStop_.get());
@@ -223,11 +224,8 @@ void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
             ScaleParagraphs(*copy_, UnitScale(unit_));
         }
         // The page size lays the whole document out anew, lazily.
-        copy_->setPageSize(QSizeF(static_cast<double>(width) / unit_, static_cast<double>(height) / unit_));
-        if (!prepared()) {
-            stopped_ = true;
-            return;
-        }
+        copy_->setPageSize(pageSize());
+        if (stops(0)) return;
         // Laid out a step at a time down the document (a step stays well
         // within the room left above the largest place): a place past the
         // end of the fixed point wraps round to a negative one.
@@ -240,10 +238,7 @@ void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
                 overflow = true;
                 break;
             }
-            if (progress && !progress(std::min(ahead.position() + ahead.length(), total), total)) {
-                stopped_ = true;
-                return;
-            }
+            if (stops(std::min(ahead.position() + ahead.length(), total))) return;
             block = ahead.next();
         }
         const double laid = overflow ? -1.0 : layout->documentSize().height();

@@ -27,6 +27,13 @@ int PageCountByBreaks(const QTextDocument& document);
 // past the end of the page before it and still count as on it.
 int FilledPages(const QTextDocument& document, double pageHeight, double slack);
 
+// The interval (ms) of the text layout's own step timer, which tells it
+// from the layout's other timer (the report of its size, at once).
+constexpr int kTextLayoutStepInterval = 10;
+// The interval of timer `timerId` of `object` (ms), as the event dispatcher
+// of its thread has it; -1 when that knows of no such timer.
+int TimerInterval(QObject& object, int timerId);
+
 // Where a step of a layout made in steps, from the paragraph at `from` on
 // to the one at `to`, stops: at `to`'s paragraph, or at the paragraph in
 // front of the first table after `from`'s paragraph on the way. A table is

@@ -132,13 +132,13 @@ protected:
         if (layout_ == nullptr || document_ == nullptr || watched != layout_ ||
             event->type() != QEvent::Timer)
             return false;
-        if (!IsLayoutTimer(static_cast<QTimerEvent*>(event)->timerId())) return false;
+        if (TimerInterval(*layout_, static_cast<QTimerEvent*>(event)->timerId()) != kTextLayoutStepInterval)
+            return false;
         Step();
         return true;
     }
 
 private:
-    static constexpr int kLayoutTimerInterval = 10; // the text layout's, in ms
     static constexpr int kStepCharacters = 1000;
     static constexpr qint64 kStepMilliseconds = 30;
     // The layout further than this past an edit is started again from the
@@ -168,15 +168,7 @@ private:
         const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
         if (dispatcher == nullptr) return true;
         for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(layout_))
-            if (timer.interval == kLayoutTimerInterval) return true;
-        return false;
-    }
-
-    bool IsLayoutTimer(int id) const {
-        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
-        if (dispatcher == nullptr) return false;
-        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(layout_))
-            if (timer.timerId == id) return timer.interval == kLayoutTimerInterval;
+            if (timer.interval == kTextLayoutStepInterval) return true;
         return false;
     }
 
