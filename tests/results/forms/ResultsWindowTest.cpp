@@ -1463,6 +1463,18 @@ std::string TablePages(int pages) {
     return rtf + "}";
 }
 
+// `pages` of TablePages written to `folder` as `name`, open in a shown
+// window once its worker has read them, which takes a while on a busy
+// machine (the caller checks that the reading ended).
+std::unique_ptr<ResultsForm> OpenTablePages(TempDir& folder, const char* name, int pages) {
+    ResultsWindowRequest request;
+    request.OutputPath = folder.Write(name, TablePages(pages));
+    auto form = std::make_unique<ResultsForm>(request);
+    form->show();
+    WaitFor([&] { return !form->FileJobRunning(); }, 600000);
+    return form;
+}
+
 // The progress windows the window shows while it is watched: their texts,
 // and when each first showed after the start of a job.
 class ProgressWatch {
@@ -1555,13 +1567,8 @@ qint64 PreviewEveryPage(ResultsForm& form, ProgressWatch& watch, int pages, cons
 TEST_F(ResultsWindowTest, LongDocumentsKeepTheWindowAnswering) {
     constexpr int kPages = 1200;
     Settings().GridLines = -1;
-    const std::string path = folder.Write("table-pages.rtf", TablePages(kPages));
-    ResultsWindowRequest request;
-    request.OutputPath = path;
-    auto form = std::make_unique<ResultsForm>(request);
-    form->show();
-    // (Read on the window's worker, which takes a while on a busy machine.)
-    ASSERT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    auto form = OpenTablePages(folder, "table-pages.rtf", kPages);
+    ASSERT_FALSE(form->FileJobRunning());
     ResultsDocumentView* view = form->TXTextControl1;
     ProgressWatch watch;
     // The longest the window's thread was away from its event loop during a
@@ -1631,11 +1638,8 @@ double IdleShare(int milliseconds) {
 // out to its end, the caret blinking at its top.
 std::unique_ptr<ResultsForm> OpenLaidOut(TempDir& folder, const char* name, int pages) {
     Settings().GridLines = -1;
-    ResultsWindowRequest request;
-    request.OutputPath = folder.Write(name, TablePages(pages));
-    auto form = std::make_unique<ResultsForm>(request);
-    form->show();
-    EXPECT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    auto form = OpenTablePages(folder, name, pages);
+    EXPECT_FALSE(form->FileJobRunning());
     ResultsDocumentView* view = form->TXTextControl1;
     EXPECT_TRUE(view->LayOutTo(view->document()->characterCount() - 1, {}));
     form->activateWindow();
@@ -1964,12 +1968,8 @@ void ClickStop(QProgressDialog* progress) {
 // the copy.)
 TEST_F(ResultsWindowTest, AnEditedLongDocumentKeepsTheWindowAnswering) {
     constexpr int kPages = 1200;
-    const std::string path = folder.Write("edited-pages.rtf", TablePages(kPages));
-    ResultsWindowRequest request;
-    request.OutputPath = path;
-    auto form = std::make_unique<ResultsForm>(request);
-    form->show();
-    ASSERT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    auto form = OpenTablePages(folder, "edited-pages.rtf", kPages);
+    ASSERT_FALSE(form->FileJobRunning());
     ResultsDocumentView* view = form->TXTextControl1;
     QTest::keyClicks(view, "Edited ");
     ASSERT_TRUE(form->ResultsDocumentChanged());
@@ -2222,12 +2222,8 @@ TEST_F(ResultsWindowTest, TheBatchRunPrintsWithItsProgressAndSaysWhatFailed) {
 // document a second or two after the command.)
 TEST_F(ResultsWindowTest, ALongJobShowsItsProgressBeforeItsFirstStep) {
     constexpr int kPages = 300;
-    const std::string path = folder.Write("table-pages.rtf", TablePages(kPages));
-    ResultsWindowRequest request;
-    request.OutputPath = path;
-    auto form = std::make_unique<ResultsForm>(request);
-    form->show();
-    ASSERT_TRUE(WaitFor([&] { return !form->FileJobRunning(); }, 600000));
+    auto form = OpenTablePages(folder, "table-pages.rtf", kPages);
+    ASSERT_FALSE(form->FileJobRunning());
     ResultsDocumentView* view = form->TXTextControl1;
     const std::string pdf = folder.File("table-pages.pdf");
     struct Job {
