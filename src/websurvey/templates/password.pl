@@ -142,7 +142,7 @@ sub FrontRefusal {
     my $refusal = Refusal(\%index, $key, AddressTries(\%index, $key, $now), $now);
     untie %index;
     close $lock;
-    return $refusal;
+    return $refusal eq 'turn' ? '' : $refusal;
 }
 
 # A try refused without a check: noted, and answered.
@@ -171,9 +171,10 @@ sub TriesIndex { return StorageFolder() . $base_name . '_tries'; }
 # Whether a try from address $key (its record $a) is refused without a
 # check: 'blocked' (the address reached its limit of wrong passwords),
 # 'busy' (it waits for as many turns as it may have wrong passwords, or, past
-# the survey's ceiling, there is no turn for it: see the limits above), else
-# ''. The first part asks the index as it stands, the check again in the
-# hold of the lock in which it takes a turn.
+# the survey's ceiling, there is no turn for it: see the limits above);
+# 'turn' when, past the ceiling, it is to take the next free turn; else ''
+# (checked at once). The first part asks the index as it stands, the check
+# again in the hold of the lock in which it takes a turn.
 sub Refusal {
     my ($index, $key, $a, $now) = @_;
     return 'blocked' if $a->{wrong} >= $BlockAfter;
@@ -185,7 +186,7 @@ sub Refusal {
         return 'busy' if AddressTries($index, $network->[0], $now)->{turns} >= $network->[1];
     }
     return 'busy' if NextTurn($index, $now) - $now > $LongestWait;
-    return '';
+    return 'turn';
 }
 
 # The larger networks an IPv6 address's key (its /64) lies in, each with the
@@ -386,10 +387,9 @@ sub TriesStep {
         }
     } else {
         my $refusal = Refusal($index, $ip, $a, $now);
-        return [$refusal] if $refusal ne '';
+        return [$refusal] if $refusal eq 'blocked' || $refusal eq 'busy';
         return ['slow'] if $a->{wrong} >= $SlowAfter && !$slept;
-        my $known = $a->{right} && $now - $a->{right} < $KnownSeconds && $a->{wrong} == 0;
-        if (!$known && SurveyWrong($index, $now) >= $SurveyCeiling) {
+        if ($refusal eq 'turn') {
             my $next = NextTurn($index, $now);
             $index->{'#turn'} = $next + $TurnSeconds;
             push @{ $a->{waits} }, $next;
