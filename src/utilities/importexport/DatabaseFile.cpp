@@ -433,9 +433,10 @@ uint64_t BytesInUse(Database& db, const std::string& path) {
 const ImportSource kDatabaseSource{"a database of", "bytes in use", "the bytes in use"};
 
 // Writes the rows of `table` to `work` (the field names first), held to the
-// budget of the file at `path`; `notes` say what became of values that do
-// not come back as they stand. An outcome without a message: done.
-ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std::string& path,
+// budget of a database of `sourceBytes` bytes in use; `notes` say what
+// became of values that do not come back as they stand. An outcome without
+// a message: done.
+ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t sourceBytes,
                                const std::string& work, std::string& notes, const StopControl& control) {
     const std::string failed = "Import failed!";
     // The columns the database computes as it reads them: a value too long
@@ -513,7 +514,6 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, const std
     // The data file the rows make is measured as they are read (their values
     // are known no sooner), and the import stops at the budget. Free pages
     // hold no values and count for nothing.
-    const uint64_t sourceBytes = BytesInUse(db, path);
     const uint64_t budget = ImportWriteBudget(sourceBytes);
     ImportedLayout layout;
     layout.SetColumns(static_cast<size_t>(columns));
@@ -798,7 +798,7 @@ void ReadTable(TableRead& state, const std::string& path, const std::string& req
         }
     }
     state.sourceBytes = BytesInUse(db, path);
-    state.outcome = ReadTableRows(db, table, path, work, state.notes, control);
+    state.outcome = ReadTableRows(db, table, state.sourceBytes, work, state.notes, control);
 }
 
 } // namespace
