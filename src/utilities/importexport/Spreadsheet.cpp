@@ -839,6 +839,15 @@ struct CellContext {
     std::vector<ColumnLosses>* losses = nullptr;
 };
 
+// The shared text a cell names; -1 for none (another kind of cell, or an
+// index the workbook does not hold).
+int64_t SharedIndexOf(const SheetCell& c, const CellContext& x) {
+    if (c.type != "s") return -1;
+    char* end = nullptr;
+    const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
+    return end != c.value.c_str() && index < x.shared.size() ? static_cast<int64_t>(index) : -1;
+}
+
 // A cell's text in the import file; note(what) tells what became of a value
 // that does not come back as it stands in the workbook. `leadingBlank` is set
 // for a text that begins with a blank.
@@ -853,14 +862,12 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
     bool timeLost = false;
     if (c.type == "s") {
         // Shared texts are finished as they are read.
-        char* end = nullptr;
-        const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
-        if (end != c.value.c_str() && index < x.shared.size()) {
-            value = x.shared[static_cast<size_t>(index)];
-            if (x.sharedCut[static_cast<size_t>(index)]) note(cutNote);
+        if (const int64_t shared = SharedIndexOf(c, x); shared >= 0) {
+            const auto index = static_cast<size_t>(shared);
+            value = x.shared[index];
+            if (x.sharedCut[index]) note(cutNote);
             if (x.losses && !x.sharedChanges.empty())
-                if (const auto it = x.sharedChanges.find(static_cast<size_t>(index));
-                    it != x.sharedChanges.end())
+                if (const auto it = x.sharedChanges.find(index); it != x.sharedChanges.end())
                     changes = it->second;
         } else {
             note("The cell names shared text " + Trim(c.value) +
@@ -909,21 +916,10 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
 // held, else what the cell holds.
 uint64_t HeldSizeOf(const SheetCell& c, const CellContext& x) {
     if (c.type == "s") {
-        char* end = nullptr;
-        const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
-        return end != c.value.c_str() && index < x.shared.size() ? x.shared[static_cast<size_t>(index)].size()
-                                                                 : 0;
+        const int64_t shared = SharedIndexOf(c, x);
+        return shared >= 0 ? x.shared[static_cast<size_t>(shared)].size() : 0;
     }
     return c.value.size() + c.inlineText.size();
-}
-
-// The shared text a cell names; -1 for none (another kind of cell, or an
-// index the workbook does not hold).
-int64_t SharedIndexOf(const SheetCell& c, const CellContext& x) {
-    if (c.type != "s") return -1;
-    char* end = nullptr;
-    const unsigned long long index = std::strtoull(c.value.c_str(), &end, 10);
-    return end != c.value.c_str() && index < x.shared.size() ? static_cast<int64_t>(index) : -1;
 }
 
 // The most a pass over a worksheet whose rows are out of order holds of
