@@ -516,10 +516,12 @@ constexpr int kMostShortDecimals = 15;
 
 // MaskedNumber's text of a value whose scaled whole number is below 9e15,
 // written into `out` (room for 40 characters): its length, or 0 for a value
-// too large for this way.
+// too large for this way or more decimals than it takes.
 std::size_t ShortMaskedNumber(double value, int decimals, char* out) {
     static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static_assert(std::size(kScale) == kMostShortDecimals + 1);
+    if (decimals > kMostShortDecimals) return 0;
     const double scaled = std::round(value * kScale[decimals]);
     if (!(std::fabs(scaled) < 9e15)) return 0;
     const long long whole = static_cast<long long>(scaled);
@@ -1094,6 +1096,9 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     int varCount = 0;
     int recordLength = 0;
     RecordFields fields;
+    // The records the text makes, and its size, from its first reading.
+    int64_t counted = 0;
+    uint64_t textBytes = 0;
 
     if (request.UseExistingCodebook) {
         if (!book.Read(codebookPath)) return Failed("Import", failed);
@@ -1112,9 +1117,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         }
         if (varCount > 0)
             recordLength = cb.VarStartColumns[varCount] + columns[static_cast<size_t>(varCount)].width - 1;
-        // The records are counted first: each is as long as the study's
-        // records, and the data file they make is measured before it is
-        // written, as a new study's is.
+        // The records are counted first: each is as long as the study's.
         DelimitedReader first;
         if (!first.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
         int64_t lines = 0;
@@ -1130,16 +1133,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             }
         }
         if (first.Failed()) return Failed("Import", failed);
-        const int64_t records = std::max<int64_t>(0, lines - (header ? 1 : 0));
-        const uint64_t bytes =
-            static_cast<uint64_t>(records) * (static_cast<uint64_t>(std::max(recordLength, 0)) + 2);
-        const uint64_t sourceBytes = request.Measured ? request.MeasuredSourceBytes : first.TotalBytes();
-        if (bytes > ImportWriteBudget(sourceBytes))
-            return Failed("Import", failed + std::string(CRLF) +
-                                        ImportBudgetRefusal(
-                                            request.Measured ? request.MeasuredWhat : "The text file makes",
-                                            static_cast<size_t>(varCount), records, bytes, sourceBytes,
-                                            request.Measured ? request.MeasuredSource : ImportSource{}));
+        counted = std::max<int64_t>(0, lines - (header ? 1 : 0));
+        textBytes = first.TotalBytes();
     } else {
         DelimitedReader first;
         if (!first.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
@@ -1238,20 +1233,23 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         }
         MakeNamesUnique(1);
         recordLength = start - 1;
-        // The data file is measured before it is written: a few wide fields
-        // make every record as wide.
-        if (!request.Measured) {
-            ImportedLayout layout;
-            layout.SetColumns(static_cast<size_t>(varCount));
-            layout.SetRecords(std::max<int64_t>(0, line - (header ? 1 : 0)));
-            const uint64_t bytes =
-                static_cast<uint64_t>(layout.Records()) * (static_cast<uint64_t>(recordLength) + 2);
-            const uint64_t sourceBytes = first.TotalBytes();
-            if (bytes > ImportWriteBudget(sourceBytes))
-                return Failed("Import", failed + std::string(CRLF) +
-                                            ImportBudgetRefusal("The text file makes", layout.Columns(),
-                                                                layout.Records(), bytes, sourceBytes));
-        }
+        counted = std::max<int64_t>(0, line - (header ? 1 : 0));
+        textBytes = first.TotalBytes();
+    }
+    // The data file is measured before it is written: a few wide fields make
+    // every record as wide. (A new study's text made from a measured source,
+    // a workbook's or a database's rows, was measured as it was made; a
+    // study's own records are measured against that source.)
+    if (request.UseExistingCodebook || !request.Measured) {
+        const uint64_t bytes =
+            static_cast<uint64_t>(counted) * (static_cast<uint64_t>(std::max(recordLength, 0)) + 2);
+        const uint64_t sourceBytes = request.Measured ? request.MeasuredSourceBytes : textBytes;
+        if (bytes > ImportWriteBudget(sourceBytes))
+            return Failed("Import", failed + std::string(CRLF) +
+                                        ImportBudgetRefusal(
+                                            request.Measured ? request.MeasuredWhat : "The text file makes",
+                                            static_cast<size_t>(varCount), counted, bytes, sourceBytes,
+                                            request.Measured ? request.MeasuredSource : ImportSource{}));
     }
 
     for (Column& c : columns)
@@ -1392,8 +1390,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             char shortText[40];
             std::string longText;
             const char* placed = shortText;
-            std::size_t length =
-                decimals <= kMostShortDecimals ? ShortMaskedNumber(value, decimals, shortText) : 0;
+            std::size_t length = ShortMaskedNumber(value, decimals, shortText);
             if (length == 0) {
                 longText = MaskedNumber(value, decimals);
                 placed = longText.data();
