@@ -345,6 +345,7 @@ std::string ImportWorkFiles::Make(std::string* error) {
         swept_ = true;
         RemoveLeftWorkFiles(folder);
     }
+    const std::string cannot = "Cannot create a work file in the folder " + InQuotes(folder);
     // Another program's sweep may find a new file before it is locked: one
     // whose name no longer leads to it is made again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -352,9 +353,7 @@ std::string ImportWorkFiles::Make(std::string* error) {
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
-            if (error)
-                *error =
-                    "Cannot create a work file in the folder " + InQuotes(folder) + ": " + std::strerror(err);
+            if (error) *error = cannot + ": " + std::strerror(err);
             return {};
         }
         flock(fd, LOCK_SH | LOCK_NB);
@@ -368,7 +367,7 @@ std::string ImportWorkFiles::Make(std::string* error) {
         }
         ::close(fd);
     }
-    if (error) *error = "Cannot create a work file in the folder " + InQuotes(folder);
+    if (error) *error = cannot;
     return {};
 }
 
