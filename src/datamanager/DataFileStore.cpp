@@ -1,5 +1,6 @@
 #include "datamanager/DataFileStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/NumberText.h"
+#include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/TaskControl.h"
@@ -125,8 +129,6 @@ bool DataFileStore::OpenFile() {
             return Fail("The data file cannot be opened." + std::string(kCrLf) + std::string(kCrLf) + path_ +
                         std::string(kCrLf) + (error != 0 ? SystemText(error) : opened.Message));
         }
-        if (const FileResult inPlace = CheckWriteInPlace(fd_, path_); writable && !inPlace)
-            writeRefusal_ = inPlace.Message;
         if (!Acquire(F_RDLCK, kDataOpenMarkOffset, 1)) {
             ::close(fd_);
             fd_ = -1;
@@ -177,6 +179,87 @@ void DataFileStore::Close() {
     fd_ = -1;
 }
 
+namespace {
+
+// Up to `most` other names of the file `file` (the one named `own`): in its
+// folder and the folders below, and in the folders beside it and below them
+// (a copy of the study's folder made as links), links not followed and
+// within one disk. A bounded look: a name elsewhere is not found.
+std::vector<std::string> OtherNamesOf(const struct stat& file, const std::string& own, size_t most) {
+    constexpr size_t kEntriesLooked = 20000;
+    std::vector<std::string> found;
+    size_t looked = 0;
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    std::vector<std::pair<std::string, int>> folders; // folder, how deep below it to look
+    const std::string folder = ParentFolder(own);
+    folders.emplace_back(folder, 1);
+    if (const std::string above = ParentFolder(folder); !above.empty() && above != folder)
+        folders.emplace_back(above, 2);
+    for (size_t next = 0; next < folders.size() && found.size() < most && looked < kEntriesLooked; ++next) {
+        const auto [path, depth] = folders[next];
+        const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (dir < 0) continue;
+        struct stat self {};
+        if (::fstat(dir, &self) != 0 || self.st_dev != file.st_dev ||
+            std::find(seen.begin(), seen.end(), std::pair(self.st_dev, self.st_ino)) != seen.end()) {
+            ::close(dir);
+            continue;
+        }
+        seen.emplace_back(self.st_dev, self.st_ino);
+        DIR* list = ::fdopendir(dir);
+        if (list == nullptr) {
+            ::close(dir);
+            continue;
+        }
+        while (const dirent* entry = ::readdir(list)) {
+            if (++looked > kEntriesLooked || found.size() >= most) break;
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(list), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const std::string full = JoinPath(path, name);
+            if (S_ISDIR(st.st_mode)) {
+                if (depth > 0) folders.emplace_back(full, depth - 1);
+            } else if (st.st_dev == file.st_dev && st.st_ino == file.st_ino && full != own) {
+                found.push_back(full);
+            }
+        }
+        ::closedir(list);
+    }
+    return found;
+}
+
+} // namespace
+
+std::string DataFileStore::SecondNameRefusal() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return "Cannot write \"" + path_ + "\": " + SystemText(errno) + ". Nothing was changed.";
+    if (st.st_nlink <= 1) return {};
+    std::string own = path_;
+    if (char* real = ::realpath(path_.c_str(), nullptr)) {
+        own = real;
+        std::free(real);
+    }
+    const std::vector<std::string> others = OtherNamesOf(st, own, 3);
+    if (others.empty())
+        return "Cannot write \"" + path_ +
+               "\" in place: it is a hard link, a file that has another name too, which would change with "
+               "it. Nothing was changed." +
+               std::string(kCrLf) + std::string(kCrLf) +
+               "The other name is not in the study's folder or beside it. Remove it (copy its file first if "
+               "you need it), then try again.";
+    std::string names;
+    for (size_t i = 0; i < others.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == others.size() ? " and " : ", ") + ("\"" + others[i] + "\"");
+    const bool more = st.st_nlink > others.size() + 1;
+    const bool one = others.size() == 1 && !more;
+    return "Cannot write \"" + path_ + "\" in place: it is a hard link, a file that has another name too (" +
+           names + (more ? " and more" : "") + "), which would change with it. Nothing was changed." +
+           std::string(kCrLf) + std::string(kCrLf) + "Remove " + (one ? "that name" : "those names") +
+           " (copy " + (one ? "its" : "their") + " file first if you need it), then try again.";
+}
+
 bool DataFileStore::StillCurrent() {
     struct stat mine {};
     struct stat named {};
@@ -219,26 +302,39 @@ bool DataFileStore::Put(int32_t recordLength, int32_t& recordNumber, std::string
     replaced_ = false;
     if (fd_ < 0) return Fail("No data file is open.");
     if (!writeRefusal_.empty()) return Fail(writeRefusal_);
-    if (!StillCurrent()) {
-        replaced_ = true;
-        Close();
-        if (!OpenFile()) return false;
-        if (!append) {
-            return Fail("The data file was replaced by another program after this record was read." +
-                        std::string(kCrLf) + std::string(kCrLf) + "The record was not stored. Record" +
-                        Str(recordNumber) + " of the new file may hold another case.");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!StillCurrent()) {
+            replaced_ = true;
+            Close();
+            if (!OpenFile()) return false;
+            if (!append) {
+                return Fail("The data file was replaced by another program after this record was read." +
+                            std::string(kCrLf) + std::string(kCrLf) + "The record was not stored. Record" +
+                            Str(recordNumber) + " of the new file may hold another case.");
+            }
+            if (!writeRefusal_.empty()) return Fail(writeRefusal_);
         }
-        if (!writeRefusal_.empty()) return Fail(writeRefusal_);
+        if (!Acquire(F_WRLCK, 0, kDataWriteLockLength)) return false;
+        // The file may have been replaced while the lock was waited for: the
+        // record goes to the file of the name, never to the one it left.
+        if (!StillCurrent()) {
+            Unlock(0, kDataWriteLockLength);
+            continue;
+        }
+        // Decided at each store: a second name given to the file since it
+        // was opened refuses it, one removed since no longer does.
+        if (const std::string other = SecondNameRefusal(); !other.empty()) {
+            Unlock(0, kDataWriteLockLength);
+            return Fail(other);
+        }
+        // The block layer takes the same lock again (this descriptor already
+        // holds it) and releases it when the record is written.
+        const bool ok = PutDataRecord(fd_, recordLength, recordNumber, text, append ? 1 : 0);
+        Unlock(0, kDataWriteLockLength);
+        if (!ok) return Fail(Errors().ErrorMessage);
+        return true;
     }
-    // A second name may have been given to the file since it was opened.
-    if (const FileResult inPlace = CheckWriteInPlace(fd_, path_); !inPlace) return Fail(inPlace.Message);
-    if (!Acquire(F_WRLCK, 0, kDataWriteLockLength)) return false;
-    // The block layer takes the same lock again (this descriptor already holds
-    // it) and releases it when the record is written.
-    const bool ok = PutDataRecord(fd_, recordLength, recordNumber, text, append ? 1 : 0);
-    Unlock(0, kDataWriteLockLength);
-    if (!ok) return Fail(Errors().ErrorMessage);
-    return true;
+    return Fail("The data file keeps being replaced by another program; the record was not stored.");
 }
 
 bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& kept, TaskControl* control) {

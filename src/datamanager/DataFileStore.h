@@ -10,8 +10,11 @@
 // - compaction takes the write lock and an exclusive lock on the open mark,
 //   which it gets only when no other copy has the file open; it writes a
 //   unique temporary file in the same folder and renames it over the file;
-// - before every write a copy checks that its descriptor is still the file of
-//   that name and opens the new file when it was replaced.
+// - before every write, and again once it holds the write lock, a copy checks
+//   that its descriptor is still the file of that name and opens the new file
+//   when it was replaced;
+// - a file with a second name (a hard link) is not written in place, decided
+//   at each write.
 // Only contention is waited out: after a short time the waiter is asked,
 // again and again, whether to go on waiting. Every other failure is reported
 // at once through ErrorMessage(). Nothing waits for ever.
@@ -69,7 +72,8 @@ public:
 
     // Opens (creating an empty file when there is none) for reading and
     // writing, and marks it open for the other copies. A link that leads out
-    // of its folder is opened for reading only; Put and Compact refuse.
+    // of its folder is opened for reading only; Put and Compact refuse. A file
+    // with a second name is refused by each Put while the name is there.
     bool Open(const std::string& path);
     void Close();
     // Takes the file `other` has open (closing its own first); `other` is
@@ -106,6 +110,9 @@ private:
     bool TryLock(short type, int64_t start, int64_t length, bool& busy);
     void Unlock(int64_t start, int64_t length);
     bool StillCurrent();
+    // Why the open file may not be written in place now: it has another
+    // name too, which the message names with the way out; empty when not.
+    std::string SecondNameRefusal() const;
     // Runs a record operation of the block layer, waiting out its lock refusals.
     bool WithRetry(const std::function<bool()>& operation);
 

@@ -6,12 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/Paths.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
 #include "base/TaskControl.h"
@@ -189,9 +194,11 @@ TEST_F(DataFileStoreTest, ADataFileWithASecondNameIsOnlyRead) {
         if (!linkedWhileOpen) {
             ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
         }
-        const std::string refused = "Cannot write \"" + path +
-                                    "\" in place: it is a hard link, a file that has another name too, which "
-                                    "would change with it. Nothing was changed.";
+        const std::string refused =
+            "Cannot write \"" + path +
+            "\" in place: it is a hard link, a file that has another name too (\"" + other +
+            "\"), which would change with it. Nothing was changed.\r\n\r\nRemove that "
+            "name (copy its file first if you need it), then try again.";
         DataFileStore store;
         ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
         if (linkedWhileOpen) {
@@ -211,6 +218,132 @@ TEST_F(DataFileStoreTest, ADataFileWithASecondNameIsOnlyRead) {
         std::string bytes;
         ASSERT_TRUE(ReadWholeFile(other, bytes));
         EXPECT_EQ(bytes, "AAAA\r\nBBBB\r\n");
+    }
+}
+
+// A second name of the data file is decided on at each store: the message
+// names it (beside the file, in a copy of the folder made as links, or not
+// found), and once the user removes it the next store goes in, without the
+// file being opened again.
+TEST_F(DataFileStoreTest, ASecondNameRemovedLetsTheNextStoreIn) {
+    const struct {
+        const char* what;
+        const char* other; // the second name, from the folder of the study's folder
+        bool named;
+    } cases[] = {
+        {"beside it", "study/Other.dat", true},
+        {"in a folder below", "study/versions/Satisfaction.dat", true},
+        {"in a copy of the folder made as links", "copy/Satisfaction.dat", true},
+        {"far away", "far/away/down/here/Satisfaction.dat", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        const std::string path = folder.Write("study/Satisfaction.dat", "AAAA\r\nBBBB\r\n");
+        folder.Write("study/Satisfaction.cod", "codebook\r\n");
+        const std::string other = folder.File(c.other);
+        if (std::string(c.other).rfind("copy/", 0) == 0) {
+            ASSERT_EQ(
+                std::system(("cp -al '" + folder.File("study") + "' '" + folder.File("copy") + "'").c_str()),
+                0);
+        } else {
+            std::filesystem::create_directories(ParentFolder(other));
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        }
+        DataFileStore store;
+        ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
+        int32_t number = 1;
+        EXPECT_FALSE(store.Put(6, number, "ZZZZ", false));
+        const std::string head =
+            "Cannot write \"" + path + "\" in place: it is a hard link, a file that has another name too";
+        if (c.named) {
+            EXPECT_EQ(store.ErrorMessage(),
+                      head + " (\"" + other +
+                          "\"), which would change with it. Nothing was changed.\r\n\r\n"
+                          "Remove that name (copy its file first if you need it), then try "
+                          "again.");
+        } else {
+            EXPECT_EQ(
+                store.ErrorMessage(),
+                head + ", which would change with it. Nothing was changed.\r\n\r\nThe other name is not in "
+                       "the study's folder or beside it. Remove it (copy its file first if you need it), "
+                       "then try again.");
+        }
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(other, bytes));
+        EXPECT_EQ(bytes, "AAAA\r\nBBBB\r\n");
+
+        // The user removes the other name, and tries again.
+        ASSERT_EQ(unlink(other.c_str()), 0);
+        number = 1;
+        EXPECT_TRUE(store.Put(6, number, "ZZZZ", false)) << store.ErrorMessage();
+        number = 0;
+        EXPECT_TRUE(store.Put(6, number, "CCCC", true)) << store.ErrorMessage();
+        EXPECT_EQ(number, 3);
+        store.Close();
+        ASSERT_TRUE(ReadWholeFile(path, bytes));
+        EXPECT_EQ(bytes.substr(0, 19), std::string("ZZZZ\r\nBBBB\r\nCCCC\r\n") + kDataEndMark);
+    }
+}
+
+// A store that waits for another copy's write lock while a new file is
+// renamed into the data file's place goes to the file of the name: an
+// appended record lands in the new file, and a rewrite is refused as the
+// number may now stand for another case. The file the name left gets
+// nothing. (The other copy's lock is held by the test, which renames the new
+// file in while the store waits and then lets go.)
+TEST_F(DataFileStoreTest, AStoreThatWaitedForTheLockGoesToTheFileOfTheName) {
+    class RenameWhileWaiting : public LockWaiter {
+    public:
+        explicit RenameWhileWaiting(std::function<void()> act) : act_(std::move(act)) {}
+        bool KeepWaiting(int) override {
+            if (act_) std::exchange(act_, nullptr)();
+            return true;
+        }
+        int QuietMilliseconds() const override { return 0; }
+
+    private:
+        std::function<void()> act_;
+    };
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "appended" : "rewritten");
+        TempDir folder;
+        const std::string path = folder.Write("Study.dat", std::string("AAAA\r\nBBBB\r\n") + kDataEndMark);
+        const std::string replacement = folder.Write("new.dat", std::string("XXXX\r\n") + kDataEndMark);
+        // The old file, held open to be read after it lost its name.
+        const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(old, 0);
+        DataFileStore store;
+        ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
+        OtherCopy other(path);
+        ASSERT_TRUE(other.LockData());
+        RenameWhileWaiting waiter([&] {
+            ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+            other.Release();
+        });
+        store.SetWaiter(&waiter);
+        int32_t number = append ? 0 : 2;
+        const bool stored = store.Put(6, number, "ZZZZ", append);
+        std::string named;
+        ASSERT_TRUE(ReadWholeFile(path, named));
+        named = named.substr(0, named.find('\0'));
+        std::string left(64, '\0');
+        left.resize(static_cast<size_t>(std::max<ssize_t>(0, ::pread(old, left.data(), left.size(), 0))));
+        ::close(old);
+        left = left.substr(0, left.find('\0'));
+        EXPECT_EQ(left, std::string("AAAA\r\nBBBB\r\n") + kDataEndMark) << "the file that lost its name";
+        EXPECT_TRUE(store.Replaced());
+        if (append) {
+            EXPECT_TRUE(stored) << store.ErrorMessage();
+            EXPECT_EQ(number, 2);
+            EXPECT_EQ(named, std::string("XXXX\r\nZZZZ\r\n") + kDataEndMark);
+        } else {
+            EXPECT_FALSE(stored);
+            EXPECT_EQ(store.ErrorMessage(),
+                      "The data file was replaced by another program after this record was read.\r\n\r\nThe "
+                      "record was not stored. Record 2 of the new file may hold another case.");
+            EXPECT_EQ(named, std::string("XXXX\r\n") + kDataEndMark);
+        }
     }
 }
 
