@@ -28,11 +28,17 @@ namespace {
 // change (a data file in another folder or under another name) by its
 // absolute path, its new file beside it.
 // Each new file is followed by what its target was when the journal was
-// written (its file system, inode, size and time of its last change, or that
-// there was none): a target changed since is not replaced.
-constexpr std::string_view kJournalHeader = "Orvalis commit journal 4";
-// Journals of the previous version bound their new files but recorded
-// nothing of the targets: they are finished without that check.
+// written (its file system, inode, size, the times its contents and its
+// status last changed and its number of names, or that there was none): a
+// target changed since is not replaced. The status time catches contents
+// written with their time set back (touch -r, cp -p, rsync --inplace -t).
+constexpr std::string_view kJournalHeader = "Orvalis commit journal 5";
+// Journals of the previous version recorded the target's time of its last
+// change of contents only: a target whose status changed after the journal
+// was written counts as changed.
+constexpr std::string_view kContentsTimeJournalHeader = "Orvalis commit journal 4";
+// Journals of the version before recorded nothing of the targets: a target
+// counts as changed as for the previous version.
 constexpr std::string_view kUntrackedJournalHeader = "Orvalis commit journal 3";
 // Journals of earlier versions bound nothing (the second form named the
 // study's own files with their size and checksum, the first absolute paths):
@@ -48,7 +54,12 @@ constexpr std::string_view kNothingChanged = " Nothing was changed.";
 
 std::atomic<void (*)(size_t)> renameHook{nullptr};
 
-enum class JournalForm { Tracked, Bound, Unbound, OldPaths };
+enum class JournalForm { Tracked, ContentsTimeTracked, Bound, Unbound, OldPaths };
+
+// Whether a journal of the form records each target's state.
+bool RecordsTargets(JournalForm form) {
+    return form == JournalForm::Tracked || form == JournalForm::ContentsTimeTracked;
+}
 
 struct Replacement {
     std::string Temporary; // a name in the journal's folder, or an absolute path (Outside)
@@ -70,6 +81,12 @@ struct Replacement {
     uint64_t TargetSize = 0;
     uint64_t TargetSeconds = 0;
     uint64_t TargetNanoseconds = 0;
+    // The time of its last change of status and its number of names, when
+    // recorded (StatusKnown).
+    bool StatusKnown = false;
+    uint64_t TargetStatusSeconds = 0;
+    uint64_t TargetStatusNanoseconds = 0;
+    uint64_t TargetLinks = 0;
 };
 
 std::string Quoted(const std::string& path) {
@@ -283,22 +300,43 @@ bool TargetStateOf(int dir, const std::string& name, Replacement& state) {
     state.TargetSize = static_cast<uint64_t>(st.st_size);
     state.TargetSeconds = static_cast<uint64_t>(st.st_mtim.tv_sec);
     state.TargetNanoseconds = static_cast<uint64_t>(st.st_mtim.tv_nsec);
+    state.StatusKnown = true;
+    state.TargetStatusSeconds = static_cast<uint64_t>(st.st_ctim.tv_sec);
+    state.TargetStatusNanoseconds = static_cast<uint64_t>(st.st_ctim.tv_nsec);
+    state.TargetLinks = static_cast<uint64_t>(st.st_nlink);
     return true;
 }
 
 // Whether the target of `r` is as the journal recorded it: the same file,
-// neither written since nor replaced, or missing (nothing of the user's is
-// then replaced).
-bool TargetUnchanged(int dir, const std::string& name, const Replacement& r) {
+// neither written since nor replaced, or missing (checked by the caller).
+// Where the journal recorded no time of a change of status (an older
+// journal), the target's status must not have changed after `journalTime`,
+// when the journal was written.
+bool TargetUnchanged(int dir, const std::string& name, const Replacement& r,
+                     const struct timespec& journalTime) {
     Replacement now;
     if (!TargetStateOf(dir, name, now)) return false;
     if (!now.TargetExisted) return true;
+    const auto statusAfterJournal = [&] {
+        return now.TargetStatusSeconds > static_cast<uint64_t>(journalTime.tv_sec) ||
+               (now.TargetStatusSeconds == static_cast<uint64_t>(journalTime.tv_sec) &&
+                now.TargetStatusNanoseconds > static_cast<uint64_t>(journalTime.tv_nsec));
+    };
+    if (!r.TargetKnown) return !statusAfterJournal();
     if (!r.TargetExisted) return false;
     struct stat st {};
     fstatat(BaseOf(dir, name), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-    return (now.TargetDevice == r.TargetDevice || static_cast<uint64_t>(st.st_dev) == r.TargetDevice) &&
-           now.TargetInode == r.TargetInode && now.TargetSize == r.TargetSize &&
-           now.TargetSeconds == r.TargetSeconds && now.TargetNanoseconds == r.TargetNanoseconds;
+    if (!((now.TargetDevice == r.TargetDevice || static_cast<uint64_t>(st.st_dev) == r.TargetDevice) &&
+          now.TargetInode == r.TargetInode && now.TargetSize == r.TargetSize &&
+          now.TargetSeconds == r.TargetSeconds && now.TargetNanoseconds == r.TargetNanoseconds))
+        return false;
+    if (!r.StatusKnown) return !statusAfterJournal();
+    if (now.TargetStatusSeconds == r.TargetStatusSeconds &&
+        now.TargetStatusNanoseconds == r.TargetStatusNanoseconds)
+        return true;
+    // A change of status that gave the file another name (its folder copied
+    // as links) leaves its contents as they were.
+    return now.TargetLinks > r.TargetLinks;
 }
 
 std::string JournalText(const std::vector<Replacement>& replacements) {
@@ -311,8 +349,10 @@ std::string JournalText(const std::vector<Replacement>& replacements) {
         text += r.Temporary + '\n' + r.Target + '\n' + binding + '\n';
         if (r.TargetExisted)
             std::snprintf(binding, sizeof binding,
-                          "target %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64, r.TargetDevice,
-                          r.TargetInode, r.TargetSize, r.TargetSeconds, r.TargetNanoseconds);
+                          "target %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64
+                          " %" PRIu64 " %" PRIu64,
+                          r.TargetDevice, r.TargetInode, r.TargetSize, r.TargetSeconds, r.TargetNanoseconds,
+                          r.TargetStatusSeconds, r.TargetStatusNanoseconds, r.TargetLinks);
         else
             std::snprintf(binding, sizeof binding, "no target");
         text += std::string(binding) + '\n';
@@ -356,23 +396,32 @@ bool ParseBinding(std::string_view line, Replacement& r, bool bound) {
     return true;
 }
 
-// "no target", or "target device inode size seconds nanoseconds".
-bool ParseTargetState(std::string_view line, Replacement& r) {
+// "no target", or "target device inode size seconds nanoseconds", with
+// `withStatus` followed by "status-seconds status-nanoseconds links".
+bool ParseTargetState(std::string_view line, Replacement& r, bool withStatus) {
     r.TargetKnown = true;
     if (line == "no target") return true;
     constexpr std::string_view kTarget = "target ";
     if (line.substr(0, kTarget.size()) != kTarget) return false;
     line.remove_prefix(kTarget.size());
-    uint64_t* const fields[] = {&r.TargetDevice, &r.TargetInode, &r.TargetSize, &r.TargetSeconds,
-                                &r.TargetNanoseconds};
-    for (size_t i = 0; i < std::size(fields); ++i) {
+    uint64_t* const fields[] = {&r.TargetDevice,
+                                &r.TargetInode,
+                                &r.TargetSize,
+                                &r.TargetSeconds,
+                                &r.TargetNanoseconds,
+                                &r.TargetStatusSeconds,
+                                &r.TargetStatusNanoseconds,
+                                &r.TargetLinks};
+    const size_t count = withStatus ? std::size(fields) : 5;
+    for (size_t i = 0; i < count; ++i) {
         const size_t space = line.find(' ');
-        const bool last = i + 1 == std::size(fields);
+        const bool last = i + 1 == count;
         if (last != (space == std::string_view::npos)) return false;
         if (!ParseDecimal(line.substr(0, space), *fields[i])) return false;
         if (!last) line.remove_prefix(space + 1);
     }
     r.TargetExisted = true;
+    r.StatusKnown = withStatus;
     return true;
 }
 
@@ -390,6 +439,8 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
     if (lines.size() < 2 || lines.back() != kJournalEnd) return false;
     if (lines.front() == kJournalHeader)
         form = JournalForm::Tracked;
+    else if (lines.front() == kContentsTimeJournalHeader)
+        form = JournalForm::ContentsTimeTracked;
     else if (lines.front() == kUntrackedJournalHeader)
         form = JournalForm::Bound;
     else if (lines.front() == kUnboundJournalHeader)
@@ -398,14 +449,15 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
         form = JournalForm::OldPaths;
     else
         return false;
-    const size_t group = form == JournalForm::OldPaths ? 2 : form == JournalForm::Tracked ? 4 : 3;
+    const size_t group = form == JournalForm::OldPaths ? 2 : RecordsTargets(form) ? 4 : 3;
     if ((lines.size() - 2) % group != 0) return false;
     for (size_t i = 1; i + 1 < lines.size(); i += group) {
         Replacement r{std::string(lines[i]), std::string(lines[i + 1])};
         if (r.Temporary.empty() || r.Target.empty()) return false;
-        const bool bound = form == JournalForm::Tracked || form == JournalForm::Bound;
+        const bool bound = RecordsTargets(form) || form == JournalForm::Bound;
         if (form != JournalForm::OldPaths && !ParseBinding(lines[i + 2], r, bound)) return false;
-        if (form == JournalForm::Tracked && !ParseTargetState(lines[i + 3], r)) return false;
+        if (RecordsTargets(form) && !ParseTargetState(lines[i + 3], r, form == JournalForm::Tracked))
+            return false;
         replacements.push_back(std::move(r));
     }
     return true;
@@ -499,6 +551,37 @@ std::string WayOut(const std::string& journal) {
            Quoted(journal) + ".";
 }
 
+// A codebook in `targetFolder` of a study other than the journal's (the
+// study `stem` of the folder `dir`), by its path; empty when there is none,
+// or when `targetFolder` is the journal's folder and still holds the study's
+// own codebook.
+std::string OtherStudyCodebook(const std::string& targetFolder, int dir, const std::string& stem) {
+    struct stat targetSt {};
+    struct stat folderSt {};
+    if (stat(targetFolder.c_str(), &targetSt) != 0 || fstat(dir, &folderSt) != 0) return {};
+    const bool ownFolder = targetSt.st_dev == folderSt.st_dev && targetSt.st_ino == folderSt.st_ino;
+    if (ownFolder && HasCodebook(dir, stem)) return {};
+    DIR* list = opendir(targetFolder.c_str());
+    if (list == nullptr) return {};
+    std::string found;
+    while (const dirent* entry = readdir(list)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= 4 || !EndsWithNoCase(name, ".cod")) continue;
+        // The study's own codebook, seen through a link or under another name.
+        if (ownFolder && name.substr(0, name.size() - 4) == stem) continue;
+        struct stat codebook {};
+        struct stat own {};
+        const std::string path = JoinPath(targetFolder, name);
+        if (stat(path.c_str(), &codebook) == 0 && fstatat(dir, (stem + ".cod").c_str(), &own, 0) == 0 &&
+            codebook.st_dev == own.st_dev && codebook.st_ino == own.st_ino)
+            continue;
+        found = path;
+        break;
+    }
+    closedir(list);
+    return found;
+}
+
 // Whether `path` is an absolute path in its plainest spelling.
 bool IsPlainAbsolute(const std::string& path) {
     return path.size() > 1 && path.front() == '/' && path.back() != '/' &&
@@ -519,6 +602,11 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
     };
     struct stat folderSt {};
     if (fstat(dir, &folderSt) != 0) return refused("cannot be read");
+    // When the journal was written: an older journal's targets must not
+    // have changed after it.
+    struct stat journalSt {};
+    if (fstatat(dir, FileNameOf(journal).c_str(), &journalSt, AT_SYMLINK_NOFOLLOW) != 0)
+        return refused("cannot be read");
     std::set<std::string> targets, temporaries;
     for (Replacement& r : replacements) {
         if (form == JournalForm::OldPaths) {
@@ -528,7 +616,7 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
                 *path = FileNameOf(*path);
             }
         }
-        r.Outside = (form == JournalForm::Tracked || form == JournalForm::Bound) && r.Target.front() == '/';
+        r.Outside = (RecordsTargets(form) || form == JournalForm::Bound) && r.Target.front() == '/';
         if (r.Outside) {
             if (!IsPlainAbsolute(r.Target) || r.Target.find('\0') != std::string::npos)
                 return refused("names " + Shown(r.Target) + ", which is not a file it can replace");
@@ -587,13 +675,27 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
             if (!bound) return st.st_nlink > 1 ? refused(hardLink) : FileFailure(notBound);
             // Its target as the save left it: a file put back or written
             // since the change was cut short is not replaced.
-            if (r.TargetKnown && !TargetUnchanged(base, r.Target, r))
+            if (!TargetUnchanged(base, r.Target, r, journalSt.st_mtim))
                 return FileFailure(refused("would replace " + target +
                                            ", which has changed since the change was cut short (it may "
                                            "have been put back or written by hand)")
                                        .Message +
                                    " To keep it and open the study as it is, remove " + Quoted(journal) +
                                    ".");
+            // A target removed since is made again, but not in a folder that
+            // now holds another study, whose file it would become.
+            if ((!r.TargetKnown || r.TargetExisted) &&
+                fstatat(base, r.Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                const std::string other = r.Outside ? OtherStudyCodebook(ParentFolder(r.Target), dir, stem)
+                                                    : OtherStudyCodebook(folder, dir, stem);
+                if (!other.empty())
+                    return FileFailure(refused("would make " + target +
+                                               " again, which was removed since the change was cut short, in "
+                                               "a folder that now holds another study (" +
+                                               Quoted(other) + ")")
+                                           .Message +
+                                       " To open the study as it is, remove " + Quoted(journal) + ".");
+            }
             continue;
         }
         if (errno != ENOENT) return refused("cannot be read");

@@ -52,10 +52,12 @@ inline FileResult CommitFiles(const std::string& codebookPath,
 // own files of its folder (or a path, in a journal of this version), a new
 // file that is not a writer's temporary of it or not the very file the save
 // wrote, or when a new file is gone and its target is not the new file (a
-// study copied or moved half-way). Journals of earlier versions bound nothing
-// and are refused. Then removes what a change cut short before its journal
-// left: temporaries of the study's own files that no writer holds and no
-// other study's journal names.
+// study copied or moved half-way), or when a target was written or replaced
+// since (its contents or status changed, a status change that only gave it
+// another name aside), or was removed since from a folder that now holds
+// another study. Journals of earlier versions bound nothing and are refused. Then removes what a change cut
+// short before its journal left: temporaries of the study's own files that no writer holds and no other
+// study's journal names.
 FileResult FinishInterruptedCommit(const std::string& codebookPath);
 
 // The writers of one change, owned here.

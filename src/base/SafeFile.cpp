@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "base/Encoding.h"
 #include "base/Paths.h"
 
@@ -244,24 +248,42 @@ std::string_view StudyNameOf(std::string_view name) {
     return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Whether `folder` holds a codebook of the study named `study` (without
-// regard to letter case, as a study's files are found) other than the file
-// named `except`.
-bool HoldsCodebookOf(const std::string& folder, std::string_view study, std::string_view except) {
+// The codebooks of the study named `study` in `folder` (without regard to
+// letter case, as a study's files are found) other than the file named
+// `except`, each as the file it leads to (device and inode; 0 and 0 for one
+// that leads nowhere).
+std::vector<std::pair<dev_t, ino_t>> CodebooksOf(const std::string& folder, std::string_view study,
+                                                 std::string_view except = {}) {
+    std::vector<std::pair<dev_t, ino_t>> found;
     DIR* list = opendir(folder.c_str());
-    if (list == nullptr) return false;
-    bool found = false;
+    if (list == nullptr) return found;
     while (const dirent* entry = readdir(list)) {
         const std::string_view name = entry->d_name;
         if (name.size() == study.size() + 4 && name != except &&
             EqualsNoCase(name.substr(0, study.size()), study) &&
             EqualsNoCase(name.substr(study.size()), ".cod")) {
-            found = true;
-            break;
+            struct stat st {};
+            if (fstatat(dirfd(list), entry->d_name, &st, 0) == 0)
+                found.emplace_back(st.st_dev, st.st_ino);
+            else
+                found.emplace_back(0, 0);
         }
     }
     closedir(list);
     return found;
+}
+
+// Whether `folder` holds a codebook of the study named `study` other than
+// the file named `except` that is not the study's own: one that the folder
+// `ownFolder` holds a codebook (or a link to it) of too.
+bool HoldsOtherCodebookOf(const std::string& folder, std::string_view study, std::string_view except,
+                          const std::string& ownFolder) {
+    const auto there = CodebooksOf(folder, study, except);
+    if (there.empty()) return false;
+    const auto own = CodebooksOf(ownFolder, study);
+    for (const auto& codebook : there)
+        if (codebook.second == 0 || std::find(own.begin(), own.end(), codebook) == own.end()) return true;
+    return false;
 }
 
 // What a file that is no regular file is, for a message.
@@ -297,11 +319,14 @@ FileResult ResolveWriteTarget(const std::string& path, std::string& target, Link
     // Within the folder, a link may lead only to a file of the same study:
     // one named as the link is but for its ending, and not in a folder below
     // that holds a codebook of that name besides the file itself (another
-    // study of that name, whose file it is).
+    // study of that name, whose file it is), unless the link's folder holds
+    // that very codebook too (the study's files all kept in a folder below,
+    // its codebook a link to one there).
     const std::string targetName = FileNameOf(target);
     const std::string targetFolder = ParentFolder(target);
     if (StudyNameOf(targetName) != StudyNameOf(FileNameOf(path)) ||
-        (targetFolder != linkFolder && HoldsCodebookOf(targetFolder, StudyNameOf(targetName), targetName)))
+        (targetFolder != linkFolder &&
+         HoldsOtherCodebookOf(targetFolder, StudyNameOf(targetName), targetName, linkFolder)))
         return FileFailure("Cannot write " + Quoted(path) + ": it is a link to " + Quoted(target) +
                            ", a file of another study. Nothing was changed.");
     return {};

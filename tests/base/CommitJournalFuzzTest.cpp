@@ -29,6 +29,9 @@ std::vector<std::string> Seeds() {
         "Orvalis commit journal 4\n.Study.dat.orvalis-new-Hrd123\nStudy.dat\n7 0123456789abcdef 2049 "
         "1311234\nno target\n@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n@OUTSIDE@/victim.dat\n7 "
         "0123456789abcdef 2049 1311234\ntarget 2049 1311234 21 1700000000 0\nend\n",
+        "Orvalis commit journal 5\n.Study.dat.orvalis-new-Hrd123\nStudy.dat\n7 0123456789abcdef 2049 "
+        "1311234\nno target\n@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n@OUTSIDE@/victim.dat\n7 "
+        "0123456789abcdef 2049 1311234\ntarget 2049 1311234 21 1700000000 0 1700000000 0 1\nend\n",
         "Orvalis commit journal 2\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n7 0123456789abcdef\nend\n",
         "Orvalis commit journal\n@STUDY@/.Study.dat.orvalis-new-Pay123\n@STUDY@/Study.dat\nend\n",
         "Orvalis commit journal 2\n.Study.dat.orvalis-new-Lnk123\nStudy.dat\n7 0000000000000000\n"
@@ -104,8 +107,10 @@ TEST(CommitJournalFuzz, MutatedJournals) {
                                              "@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n",
                                              "Orvalis commit journal 3\n",
                                              "Orvalis commit journal 4\n",
+                                             "Orvalis commit journal 5\n",
                                              "no target\n",
                                              "target 2049 1311234 7 1700000000 0\n",
+                                             "target 2049 1311234 7 1700000000 0 1700000000 0 1\n",
                                              "end\n",
                                              "Orvalis commit journal 2\n",
                                              "Orvalis commit journal\n",

@@ -79,9 +79,11 @@ struct CutShort {
     std::vector<std::string> oldContents{"old codebook\r\n", std::string(3000, 'a'), std::string(5000, 'b')};
     std::vector<std::string> newContents{"new codebook\r\n", std::string(3000, 'A'), std::string(4500, 'B')};
 
-    // With `lastIsNew`, the last file did not exist before the change.
+    // With `lastIsNew`, the last file did not exist before the change; with
+    // `codebookLast`, the codebook is renamed after the others, as a save of
+    // the design window does.
     explicit CutShort(size_t renamed, const std::string& stem = "Study", const TempDir* in = nullptr,
-                      bool lastIsNew = false)
+                      bool lastIsNew = false, bool codebookLast = false)
         : dir(in ? *in : ownDir), names{stem + ".cod", stem + ".dat", stem + ".pro"} {
         for (size_t i = 0; i < names.size(); ++i)
             if (!lastIsNew || i + 1 < names.size()) dir.Write("study/" + names[i], oldContents[i]);
@@ -96,8 +98,10 @@ struct CutShort {
             crashAfter = renamed;
             SetCommitRenameHook(KillAfterRename);
             FileCommit commit(Path(0));
-            for (size_t i = 0; i < names.size(); ++i)
+            for (size_t n = 0; n < names.size(); ++n) {
+                const size_t i = codebookLast ? (n + 1) % names.size() : n;
                 commit.Add(Path(i), newContents[i]);
+            }
             commit.Commit();
             _exit(3);
         }
@@ -712,10 +716,10 @@ TEST(CommitJournal, AWaitingFileWrittenAgainIsNotFinished) {
 }
 
 // A file the user put back by hand after a save was cut short (copied over
-// it, its size and inode kept), or replaced, or made where there was none,
-// is not overwritten by the next open: the change is refused with why, and
-// nothing changes. A target removed since is not the user's to lose: the
-// change is finished.
+// it, its size and inode kept, its time too or set back), or replaced, or
+// made where there was none, is not overwritten by the next open: the change
+// is refused with why, and nothing changes. A target removed since is not the
+// user's to lose: the change is finished.
 TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
     const struct {
         const char* what;
@@ -727,6 +731,26 @@ TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
          [](const CutShort& study) {
              const std::string backup = study.dir.Write("backup/Study.pro", std::string(5000, 'r'));
              ASSERT_EQ(std::system(("cp '" + backup + "' '" + study.Path(2) + "'").c_str()), 0);
+         },
+         false},
+        {"written in place, its time set back (touch -r)", false,
+         [](const CutShort& study) {
+             const std::string target = study.Path(2);
+             const std::string mark = study.dir.File("mark");
+             ASSERT_EQ(std::system(("touch -r '" + target + "' '" + mark + "'").c_str()), 0);
+             const int fd = open(target.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(pwrite(fd, "written", 7, 0), 7);
+             close(fd);
+             ASSERT_EQ(std::system(("touch -r '" + mark + "' '" + target + "'").c_str()), 0);
+         },
+         false},
+        {"copied over keeping the time (cp -p)", false,
+         [](const CutShort& study) {
+             const std::string target = study.Path(2);
+             const std::string backup = study.dir.Write("backup/Study.pro", std::string(5000, 'r'));
+             ASSERT_EQ(std::system(("touch -r '" + target + "' '" + backup + "'").c_str()), 0);
+             ASSERT_EQ(std::system(("cp -p '" + backup + "' '" + target + "'").c_str()), 0);
          },
          false},
         {"replaced by another file", false,
@@ -741,7 +765,18 @@ TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
         SCOPED_TRACE(c.what);
         CutShort study(1, "Study", nullptr, c.lastIsNew);
         ASSERT_FALSE(study.Waiting(2).empty());
+        struct stat was {};
+        stat(study.Path(2).c_str(), &was);
         c.change(study);
+        if (std::string(c.what).find("time") != std::string::npos) {
+            // Its size, inode and time of its last change of contents are as they were.
+            struct stat now {};
+            ASSERT_EQ(stat(study.Path(2).c_str(), &now), 0);
+            ASSERT_EQ(now.st_ino, was.st_ino);
+            ASSERT_EQ(now.st_size, was.st_size);
+            ASSERT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+            ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+        }
         const auto before = Contents(study.folder);
         const std::string journal = CommitJournalPath(study.Path(0));
         const FileResult r = FinishInterruptedCommit(study.Path(0));
@@ -757,5 +792,106 @@ TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
                                  "study as it is, remove \"" +
                                  journal + "\".");
         EXPECT_EQ(Contents(study.folder), before);
+    }
+}
+
+// A journal of the previous version, which recorded no time of a change of
+// status of its targets, still finishes a change whose targets were left
+// alone; a target whose status changed after the journal was written (its
+// contents written with their time set back) counts as changed.
+TEST(CommitJournal, AJournalOfThePreviousVersionKnowsAChangedFile) {
+    for (const bool touched : {false, true}) {
+        SCOPED_TRACE(touched ? "written, its time set back" : "left alone");
+        CutShort study(1);
+        const std::string journal = CommitJournalPath(study.Path(0));
+        // The journal as the previous version wrote it: each target's device,
+        // inode, size and time of its last change of contents.
+        std::string text = Read(journal);
+        ASSERT_EQ(text.rfind("Orvalis commit journal 5\n", 0), 0u) << text;
+        text.replace(text.find('5'), 1, "4");
+        for (size_t at = text.find("\ntarget "); at != std::string::npos;
+             at = text.find("\ntarget ", at + 1)) {
+            size_t field = at + 1;
+            for (int i = 0; i < 6; ++i)
+                field = text.find(' ', field) + 1;
+            text.erase(field - 1, text.find('\n', field) - field + 1);
+        }
+        ASSERT_TRUE(ReplaceFile(journal, text));
+        if (touched) {
+            // Past the clock tick the journal was written in.
+            usleep(50000);
+            const std::string target = study.Path(2);
+            const std::string mark = study.dir.File("mark");
+            ASSERT_EQ(std::system(("touch -r '" + target + "' '" + mark + "'").c_str()), 0);
+            const int fd = open(target.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(pwrite(fd, "written", 7, 0), 7);
+            close(fd);
+            ASSERT_EQ(std::system(("touch -r '" + mark + "' '" + target + "'").c_str()), 0);
+        }
+        const auto before = Contents(study.folder);
+        const FileResult r = FinishInterruptedCommit(study.Path(0));
+        if (!touched) {
+            ASSERT_TRUE(r) << r.Message;
+            study.ExpectNew();
+            continue;
+        }
+        EXPECT_FALSE(r.Ok);
+        EXPECT_NE(r.Message.find("would replace \"" + study.Path(2) + "\", which has changed since"),
+                  std::string::npos)
+            << r.Message;
+        EXPECT_EQ(Contents(study.folder), before);
+    }
+}
+
+// A target removed after the save was cut short is made again by the next
+// open, beside the study's codebook, also in a folder that holds other
+// studies too; but not where the study's codebook (still waiting for its new
+// contents) is gone too and another study is in its place: that study would
+// get the file.
+TEST(CommitJournal, ARemovedTargetIsNotMadeAgainInAnotherStudysFolder) {
+    const struct {
+        const char* what;
+        std::function<void(const CutShort&)> change;
+        bool finished;
+    } cases[] = {
+        {"removed", [](const CutShort& study) { ASSERT_TRUE(fs::remove(study.Path(2))); }, true},
+        {"removed beside another study",
+         [](const CutShort& study) {
+             ASSERT_TRUE(fs::remove(study.Path(2)));
+             study.dir.Write("study/Other.cod", "another study's codebook\r\n");
+         },
+         true},
+        {"removed with the study, another study put in its place",
+         [](const CutShort& study) {
+             ASSERT_TRUE(fs::remove(study.Path(2)));
+             ASSERT_TRUE(fs::remove(study.Path(0)));
+             study.dir.Write("study/Other.cod", "another study's codebook\r\n");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CutShort study(1, "Study", nullptr, false, true);
+        ASSERT_FALSE(study.Waiting(2).empty());
+        ASSERT_FALSE(study.Waiting(0).empty());
+        c.change(study);
+        const auto before = Contents(study.folder);
+        const std::string journal = CommitJournalPath(study.Path(0));
+        const FileResult r = FinishInterruptedCommit(study.Path(0));
+        if (c.finished) {
+            ASSERT_TRUE(r) << r.Message;
+            study.ExpectNew();
+            continue;
+        }
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Message,
+                  "The unfinished change \"" + journal + "\" would make \"" + study.Path(2) +
+                      "\" again, which was removed since the change was cut short, in a folder that "
+                      "now holds another study (\"" +
+                      study.dir.File("study/Other.cod") +
+                      "\"). Nothing was changed. To open the study as it is, remove \"" + journal + "\".");
+        EXPECT_EQ(Contents(study.folder), before);
+        EXPECT_FALSE(fs::exists(study.Path(2)));
     }
 }

@@ -380,6 +380,83 @@ TEST(SafeFile, NoWriteLeavesItsFolderThroughALink) {
     }
 }
 
+// A study whose files are all kept in a folder below (versions/), its
+// codebook and data file links to them there, is one study: every write of
+// its data file reaches the file there, as a write of its codebook does, and
+// the links stay. Where the link's folder holds a codebook that is not the
+// one below (a file of its own, or a link to another), the file below is
+// another study's and is not written.
+TEST(SafeFile, AStudyLinkedIntoAFolderBelowWritesItsOwnFiles) {
+    using Write = std::function<FileResult(const std::string& data, const std::string& codebook)>;
+    const std::pair<const char*, Write> writes[] = {
+        {"a replacement",
+         [](const std::string& data, const std::string&) { return ReplaceFile(data, "new"); }},
+        {"a change of the codebook and the data file",
+         [](const std::string& data, const std::string& codebook) {
+             FileCommit commit(codebook);
+             FileResult r = commit.Add(codebook, "new codebook\r\n");
+             if (r) r = commit.Add(data, "new");
+             if (r) r = commit.Commit();
+             return r;
+         }},
+        {"a write in place",
+         [](const std::string& data, const std::string&) {
+             int fd = -1;
+             const FileResult r = OpenForWriting(data, O_RDWR | O_TRUNC, fd);
+             if (fd >= 0) {
+                 EXPECT_EQ(write(fd, "new", 3), 3);
+                 close(fd);
+             }
+             return r;
+         }},
+    };
+    const struct {
+        const char* what;
+        const char* codebookLink; // where study/Satisfaction.cod leads, or a file of its own
+        bool own;
+    } layouts[] = {
+        {"codebook linked to the one below", "versions/Satisfaction.cod", true},
+        {"codebook linked through a chain", "inner.cod", true},
+        {"codebook a file of its own", nullptr, false},
+        {"codebook linked to another one", "versions/old/Satisfaction.cod", false},
+    };
+    for (const auto& [what, write] : writes) {
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(std::string(what) + ", " + l.what);
+            TempDir dir;
+            const std::string kept = dir.Write("study/versions/Satisfaction.dat", "old data\r\n");
+            const std::string keptCodebook = dir.Write("study/versions/Satisfaction.cod", "old codebook\r\n");
+            dir.Write("study/versions/old/Satisfaction.cod", "older codebook\r\n");
+            const std::string codebook = dir.File("study/Satisfaction.cod");
+            const std::string data = dir.File("study/Satisfaction.dat");
+            if (l.codebookLink == nullptr) {
+                dir.Write("study/Satisfaction.cod", "a codebook of its own\r\n");
+            } else {
+                if (std::string(l.codebookLink) == "inner.cod")
+                    std::filesystem::create_symlink("versions/Satisfaction.cod", dir.File("study/inner.cod"));
+                std::filesystem::create_symlink(l.codebookLink, codebook);
+            }
+            std::filesystem::create_symlink("versions/Satisfaction.dat", data);
+            const FileResult r = write(data, codebook);
+            EXPECT_TRUE(std::filesystem::is_symlink(data));
+            if (l.own) {
+                ASSERT_TRUE(r) << r.Message;
+                EXPECT_EQ(Read(kept), "new");
+                EXPECT_TRUE(std::filesystem::is_symlink(codebook));
+                if (std::string(what).find("codebook") != std::string::npos) {
+                    EXPECT_EQ(Read(keptCodebook), "new codebook\r\n");
+                }
+            } else {
+                EXPECT_FALSE(r.Ok);
+                EXPECT_EQ(r.Message, "Cannot write \"" + data + "\": it is a link to \"" +
+                                         std::filesystem::canonical(kept).string() +
+                                         "\", a file of another study. Nothing was changed.");
+                EXPECT_EQ(Read(kept), "old data\r\n");
+            }
+        }
+    }
+}
+
 // A received archive may restore a study's file as a second name (a hard
 // link) of a file of the user's beside it. Nothing writes that file in
 // place: the append and the write in place are refused with why, and a
