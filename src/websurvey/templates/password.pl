@@ -92,6 +92,15 @@ my $TurnsPerAddress = 2;
 my $TurnsPerHome = 4;
 my $TurnsPerSite = 6;
 my $KnownSeconds = 86400;
+# Refused tries are logged and mailed as notices: at most one from a network
+# (an IPv4 address's /24, an IPv6 address's /48) within $NoticeSeconds,
+# and at most $NoticesPerHour from all networks within the hour, so that a
+# flood of tries sends no flood of mail and the log grows by a few lines an
+# hour. Each notice gives the count of the tries it stands for: its own and
+# those held back since the network's last notice (and those of networks
+# past the hour's notices).
+my $NoticeSeconds = 3600;
+my $NoticesPerHour = 20;
 # The member file's column of password indexes (see Check).
 my $IndexField = 'PasswordIndex';
 
@@ -240,24 +249,113 @@ sub SurveyWrong {
 sub Note {
     my ($ok, $id, $ip) = @_;
     my $kind = $ok ? 1 : 2;
+    my $logged = $keep_log == 3 || $keep_log == $kind;
+    my $mailed = ($email_me == 3 || $email_me == $kind) && $recipient =~ /^[^\s<>,;"]+\@[A-Za-z0-9.-]+$/
+      && $NTServer ne 'Y' && -x $mailprog;
+    return unless $logged || $mailed;
     my $line = sprintf('%s  %s  IP: %s  ID: %s', scalar(localtime), $ok ? 'Valid login' : 'Invalid login', $ip, $id);
+    my $text = '';
+    if (!$ok) {
+        my ($network, $own, $others) = NoticeTries($ip);
+        return unless $own;
+        my $tries = $own + $others;
+        $line .= "  Tries: $tries";
+        $text = "\nThis notice stands for $tries refused login tries: this one, " . ($own - 1)
+          . " more from its network $network since its last notice and $others from other networks whose notices were held back. A network gets at most one notice an hour, and the survey at most $NoticesPerHour.\n"
+          if $tries > 1;
+    }
     $line =~ s/[\r\n]//g;
-    if ($keep_log == 3 || $keep_log == $kind) {
+    if ($logged) {
         if (sysopen(my $out, StorageFolder() . $base_name . '_login.log', O_WRONLY | O_APPEND | O_CREAT, 0640)) {
             flock($out, LOCK_EX);
             syswrite($out, "$line\r\n");
             close $out;
         }
     }
-    if (($email_me == 3 || $email_me == $kind) && $recipient =~ /^[^\s<>,;"]+\@[A-Za-z0-9.-]+$/
-        && $NTServer ne 'Y' && -x $mailprog) {
+    if ($mailed) {
         my $pid = open(my $mail, '|-');
         if (defined $pid && $pid == 0) { exec { $mailprog } $mailprog, '-t', '-oi'; exit 1; }
         if (defined $pid) {
-            print $mail "To: $recipient\nFrom: $recipient\nSubject: Survey login: $base_name\n\n$line\n";
+            print $mail "To: $recipient\nFrom: $recipient\nSubject: Survey login: $base_name\n\n$line\n$text";
             close $mail;
         }
     }
+}
+
+# The network a refused try's notice is counted by: an IPv4 address's /24,
+# an IPv6 address's /48.
+sub NoticeKey {
+    my ($ip) = @_;
+    my $key = AddressKey($ip);
+    return "$1.0/24" if $key =~ /^(\d{1,3}\.\d{1,3}\.\d{1,3})\.\d{1,3}$/;
+    return "$1::/48" if $key =~ m{^([0-9a-f]{1,4}:[0-9a-f]{1,4}:[0-9a-f]{1,4}):[0-9a-f]{1,4}::/64$};
+    return '-';
+}
+
+# Whether the refused try from $ip gets a notice now: its network, and the
+# tries the notice stands for, those of the network (this one with them; 0
+# when it is held back and counted for the network's next notice) and those
+# of other networks held back.
+# Kept in the index "<name>_notices" under its lock, so that several runs of
+# the script at once send one notice: a record per network that had a notice
+# within the hour ("time of its notice TAB tries held since"), "#hour" (the
+# start of the survey's hour of notices TAB notices in it) and "#held" (the
+# tries of networks past the hour's notices). A network's record goes, its
+# held tries to "#held", once its hour is over, so the index holds at most
+# the networks of one hour's notices.
+sub NoticeTries {
+    my ($ip) = @_;
+    my $key = NoticeKey($ip);
+    my ($why, $tries) = WithIndex(StorageFolder() . $base_name . '_notices', undef, sub {
+        my ($index) = @_;
+        my $now = time;
+        my $held = Count($index->{'#held'});
+        my ($at, $count) = split /\t/, $index->{$key} // '';
+        my $recent = defined $count && $now - Count($at) < $NoticeSeconds && Count($at) <= $now;
+        # Other networks whose hour is over hand their held tries on.
+        my $swept = Count($index->{'#swept'});
+        if ($now - $swept >= 60 || $now < $swept) {
+            my @over;
+            while (my ($network, $value) = each %$index) {
+                next if $network =~ /^#/ || $network eq $key;
+                my ($since, $n) = split /\t/, $value;
+                push @over, [$network, Count($n)] if $now - Count($since) >= $NoticeSeconds || Count($since) > $now;
+            }
+            foreach my $over (@over) {
+                $held += $over->[1];
+                delete $index->{ $over->[0] };
+            }
+            $index->{'#swept'} = $now;
+        }
+        $index->{'#held'} = $held;
+        if ($recent) {
+            $index->{$key} = Count($at) . "\t" . (Count($count) + 1);
+            return [0, 0];
+        }
+        my $own = 1 + (defined $count ? Count($count) : 0);
+        my ($start, $notices) = split /\t/, $index->{'#hour'} // '';
+        ($start, $notices) = ($now, 0) if $now - Count($start) >= 3600 || Count($start) > $now;
+        if (Count($notices) >= $NoticesPerHour) {
+            $index->{'#held'} = $held + $own;
+            delete $index->{$key};
+            return [0, 0];
+        }
+        $index->{$key} = "$now\t0";
+        $index->{'#hour'} = Count($start) . "\t" . (Count($notices) + 1);
+        $index->{'#held'} = 0;
+        return [$own, $held];
+    });
+    if ($why ne '') {
+        print STDERR "$base_name login: the notices of refused tries cannot be kept: $why\n";
+        return ($key, 0, 0);
+    }
+    return ($key, @$tries);
+}
+
+# A count read from an index record: 0 for anything but digits.
+sub Count {
+    my ($text) = @_;
+    return defined $text && $text =~ /^\d{1,15}$/ ? $text + 0 : 0;
 }
 
 sub Page {

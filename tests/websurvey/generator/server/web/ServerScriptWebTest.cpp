@@ -1150,6 +1150,113 @@ TEST_F(ServerScriptWeb, RepeatedWrongPasswordsSlowDownThenRefuseTheAddress) {
         EXPECT_EQ(e.path().string().find("tries"), std::string::npos) << e.path();
 }
 
+// Refused login tries are logged and mailed as notices, one a network (an
+// IPv4 /24, an IPv6 /48) an hour, each with the count of the tries it stands
+// for; several runs of the script at once send one. Past twenty notices an
+// hour the survey holds the rest back, and the next notice counts them. A
+// mail program of the test's takes the mails; the script's clock is the
+// test's.
+TEST_F(ServerScriptWeb, RefusedTriesSendOneNoticeANetworkAnHour) {
+    const std::string mailLog = folder_->Path() + "/notices.log";
+    const std::string mailer = folder_->Path() + "/notice-sendmail";
+    ASSERT_TRUE(
+        ReplaceFile(mailer, "#!/usr/bin/perl\nopen(my $o, '>>', '" + mailLog +
+                                "') or die;\nflock($o, 2);\nprint $o <STDIN>;\nprint $o \"----\\n\";\n")
+            .Ok);
+    chmod(mailer.c_str(), 0755);
+    SurveySettings s;
+    s.HTML_EmailMe = 2;
+    s.HTML_Log = 2;
+    s.HTML_MailProgram = mailer;
+    s.HTML_FailText = "That password is not known.";
+    ServerScriptValues v;
+    v.RecipientAddress = "owner@example.org";
+    InstallLogin("noticed", server_->Url("/noticed/"), s, v);
+    const std::string script = server_->CgiFolder() + "/noticed_login.pl";
+    // No second's wait between wrong passwords here.
+    ChangeSetting(script, "SlowAfter", "1000");
+    const long start = static_cast<long>(std::time(nullptr));
+    ScriptClock clock(start);
+    clock.Install(script);
+    const std::string log = Storage() + "/noticed_login.log";
+    const auto mails = [&] {
+        std::vector<std::string> all;
+        const std::string text = Read(mailLog);
+        for (size_t at = 0, end; (end = text.find("----\n", at)) != std::string::npos; at = end + 5)
+            all.push_back(text.substr(at, end - at));
+        return all;
+    };
+    const auto lines = [&] {
+        std::vector<std::string> all;
+        const std::string text = Read(log);
+        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            all.push_back(text.substr(at, end - at));
+        return all;
+    };
+    const auto refused = [](const HttpReply& r) { return Wrong(r) || r.status == 403; };
+    const auto atOnce = [&](const std::vector<std::string>& addresses) {
+        std::vector<HttpReply> replies(addresses.size());
+        std::vector<std::thread> tries;
+        for (size_t i = 0; i < addresses.size(); ++i)
+            tries.emplace_back([&, i] { replies[i] = LogInAs("noticed", "guess", addresses[i]); });
+        for (std::thread& t : tries)
+            t.join();
+        for (const HttpReply& r : replies)
+            EXPECT_TRUE(refused(r)) << r.status << r.body;
+    };
+
+    // Twenty tries from one address, ten wrong passwords and ten refused
+    // unchecked: one notice.
+    for (int n = 0; n < 20; ++n)
+        ASSERT_TRUE(refused(LogInAs("noticed", "guess" + std::to_string(n), "10.1.1.1")));
+    ASSERT_EQ(mails().size(), 1u);
+    EXPECT_TRUE(Has(mails()[0], "To: owner@example.org\n")) << mails()[0];
+    EXPECT_TRUE(Has(mails()[0], "Invalid login  IP: 10.1.1.1  ID:   Tries: 1\n")) << mails()[0];
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_TRUE(Has(lines()[0], "Invalid login  IP: 10.1.1.1  ID:   Tries: 1")) << lines()[0];
+
+    // Ten addresses of its network at once: no notice; six of a new network
+    // at once, and two IPv6 addresses of one /48: one each.
+    std::vector<std::string> sameNetwork, newNetwork;
+    for (int i = 2; i <= 11; ++i)
+        sameNetwork.push_back("10.1.1." + std::to_string(i));
+    for (int i = 1; i <= 6; ++i)
+        newNetwork.push_back("10.3.3." + std::to_string(i));
+    atOnce(sameNetwork);
+    EXPECT_EQ(mails().size(), 1u);
+    atOnce(newNetwork);
+    EXPECT_EQ(mails().size(), 2u);
+    atOnce({"2001:db8:1:1::1", "2001:db8:1:2::1"});
+    EXPECT_EQ(mails().size(), 3u);
+    EXPECT_EQ(lines().size(), 3u);
+
+    // An hour later the first network's notice counts its 29 tries held
+    // back, and the other networks' 6.
+    clock.Set(start + 3600);
+    ASSERT_TRUE(refused(LogInAs("noticed", "guess", "10.1.1.1")));
+    ASSERT_EQ(mails().size(), 4u);
+    EXPECT_TRUE(Has(mails()[3], "Invalid login  IP: 10.1.1.1  ID:   Tries: 36\n")) << mails()[3];
+    EXPECT_TRUE(Has(mails()[3], "This notice stands for 36 refused login tries: this one, 29 more from its "
+                                "network 10.1.1.0/24 since its last notice and 6 from other networks whose "
+                                "notices were held back."))
+        << mails()[3];
+
+    // Thirty new networks: nineteen more notices make the hour's twenty; the
+    // other eleven are held back, and counted in the next hour's first.
+    clock.Set(start + 3601);
+    for (int n = 1; n <= 30; ++n)
+        ASSERT_TRUE(refused(LogInAs("noticed", "guess", "10.4." + std::to_string(n) + ".1")));
+    EXPECT_EQ(mails().size(), 23u);
+    EXPECT_EQ(lines().size(), 23u);
+    EXPECT_LE(IndexRecords(Storage() + "/noticed_notices").size(), 20u + 3u)
+        << "a record a notice of the hour";
+    clock.Set(start + 7201);
+    ASSERT_TRUE(refused(LogInAs("noticed", "guess", "10.5.5.5")));
+    ASSERT_EQ(mails().size(), 24u);
+    EXPECT_TRUE(Has(mails()[23], "Invalid login  IP: 10.5.5.5  ID:   Tries: 12\n")) << mails()[23];
+    EXPECT_EQ(lines().size(), 24u);
+}
+
 // Only wrong passwords count, per address: a member who knows his own
 // password does not clear the count by logging in between guesses.
 TEST_F(ServerScriptWeb, RightPasswordsDoNotClearTheCountOfWrongOnes) {
