@@ -115,7 +115,8 @@ bool DataFileStore::OpenFile() {
     for (int attempt = 0; attempt < 5; ++attempt) {
         // A data file that is a link out of the study's folder, or to
         // another study's file, is read through it but never written: every
-        // write is refused with why. So is a file with a second name.
+        // write is refused with why. A file with a second name is refused
+        // by each store while it has it (Put).
         std::string target;
         const FileResult writable = ResolveWriteTarget(path_, target);
         writeRefusal_ = writable ? std::string() : writable.Message;
