@@ -526,4 +526,91 @@ TEST_F(ImportedValues, DurationsFormulasAndEarlyDatesAreReported) {
     }
 }
 
+// A workbook or database that cannot be read says why below "Import
+// failed!": a file that is no zip archive or only half of one, parts nested
+// deeper than a workbook's, a database whose header names a page size its
+// pages do not have, one with a change left in its journal.
+TEST_F(ImportedValues, UnreadableFilesSayWhy) {
+    if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+    RunPython(
+        "import openpyxl, os, shutil, sqlite3, sys, zipfile\n"
+        "d = sys.argv[1]\n"
+        "p = lambda name: os.path.join(d, name)\n"
+        "wb = openpyxl.Workbook(); ws = wb.active; ws.append(['n']); ws.append([1]); wb.save(p('ok.xlsx'))\n"
+        "whole = open(p('ok.xlsx'), 'rb').read()\n"
+        "open(p('half.xlsx'), 'wb').write(whole[:len(whole) // 2])\n"
+        "open(p('text.xlsx'), 'wb').write(b'n\\r\\n1\\r\\n' * 20)\n"
+        "deep = '<a>' * 300 + '</a>' * 300\n"
+        "for name, part, before in [('deep-sheet.xlsx', 'xl/worksheets/sheet1.xml', '<sheetData>'),\n"
+        "                           ('bad-sheet.xlsx', 'xl/worksheets/sheet1.xml', '</sheetData>')]:\n"
+        "    with zipfile.ZipFile(p('ok.xlsx')) as src, zipfile.ZipFile(p(name), 'w') as dst:\n"
+        "        for item in src.infolist():\n"
+        "            data = src.read(item.filename).decode()\n"
+        "            if item.filename == part:\n"
+        "                data = data.replace(before, before + (deep if 'deep' in name else '<x>'), 1)\n"
+        "            dst.writestr(item, data)\n"
+        "db = sqlite3.connect(p('a.db'), isolation_level=None)\n"
+        "db.execute('CREATE TABLE t (n INTEGER)')\n"
+        "db.executemany('INSERT INTO t VALUES (?)', [(i,) for i in range(1000)])\n"
+        "db.execute('BEGIN'); db.execute('UPDATE t SET n = n + 1'); db.execute('PRAGMA cache_size = 1')\n"
+        "db.execute('DELETE FROM t WHERE n > 10')\n"
+        "shutil.copy(p('a.db'), p('hot.db')); shutil.copy(p('a.db-journal'), p('hot.db-journal'))\n"
+        "db.execute('ROLLBACK'); db.close()\n"
+        "b = bytearray(open(p('a.db'), 'rb').read()); b[16:18] = (512).to_bytes(2, 'big')\n"
+        "open(p('page.db'), 'wb').write(b)\n");
+    const struct Case {
+        const char* file;
+        Importer importer;
+        std::string why;
+    } cases[] = {
+        {"text.xlsx", ImportSpreadsheet,
+         "The file cannot be read as a workbook (a zip archive): Not a zip archive."},
+        {"half.xlsx", ImportSpreadsheet,
+         "The file cannot be read as a workbook (a zip archive): Not a zip archive."},
+        {"deep-sheet.xlsx", ImportSpreadsheet,
+         "The workbook's part \"xl/worksheets/sheet1.xml\" nests its elements more than 256 deep; no "
+         "worksheet "
+         "needs that many."},
+        {"bad-sheet.xlsx", ImportSpreadsheet,
+         "The workbook's part \"xl/worksheets/sheet1.xml\" is not well-formed XML: mismatched tag at line "
+         "1."},
+        {"hot.db", ImportDatabase,
+         "The database has a change left unfinished in the journal beside it, which only a program that "
+         "writes "
+         "the database can undo. Open it in the program that made it, then import again."},
+        {"page.db", ImportDatabase,
+         "The database cannot be read: malformed database schema (?) (its header or its pages do not hold "
+         "together)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.Write("n.cod", "kept");
+        const ConverterOutcome o = Import(c.importer, c.file);
+        EXPECT_EQ(o.ErrorFlag, -1);
+        EXPECT_EQ(o.Message, "Import failed!\r\n" + c.why);
+        EXPECT_EQ(FileText(dir.File("n.cod")), "kept");
+    }
+}
+
+// What the delimited import says of a workbook's values names the cell: a
+// text in a numeric field and a number wider than its field of an existing
+// study are found by their cells, the header row counted.
+TEST_F(ImportedValues, AWorkbooksNotesNameTheirCells) {
+    if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+    WriteStudy(dir, "n", {{"A", "N2", 1, "", ""}, {"B", "N2", 3, "", ""}}, {});
+    RunPython("import openpyxl, os, sys\n"
+              "wb = openpyxl.Workbook(); ws = wb.active\n"
+              "for r in [['A', 'B'], [1, 2], [3, 'x'], [5, 123], [7, 8]]: ws.append(r)\n"
+              "wb.save(os.path.join(sys.argv[1], 'n.xlsx'))\n");
+    ConverterRequest r = Names("n", "n.dat", "n.xlsx");
+    r.UseExistingCodebook = true;
+    const ConverterOutcome o = ImportSpreadsheet(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+    EXPECT_EQ(s.records,
+              (std::vector<std::vector<std::string>>{{"1", "2"}, {"3", ""}, {"5", ""}, {"7", "8"}}));
+    EXPECT_EQ(o.Report, "Cell B3 - Data was not numeric. Variable was set to blank.\r\n\r\n"
+                        "Cell B4 - Data was longer than the field width. Variable was set to blank.\r\n\r\n");
+}
+
 } // namespace
