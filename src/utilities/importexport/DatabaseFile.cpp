@@ -571,7 +571,10 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
     std::vector<std::unique_ptr<sqlite3_value, FreeValue>> lastKey;
     const auto bindKey = [&](sqlite3_stmt* s) {
         for (size_t k = 0; k < lastKey.size(); ++k)
-            sqlite3_bind_value(s, static_cast<int>(k) + 1, lastKey[k].get());
+            if (lastKey[k])
+                sqlite3_bind_value(s, static_cast<int>(k) + 1, lastKey[k].get());
+            else
+                sqlite3_bind_null(s, static_cast<int>(k) + 1); // (no memory to copy it: finds no row)
     };
     std::string encoding;
     if (Statement e(db.Handle(), "PRAGMA encoding"); e.Ok() && sqlite3_step(e.Get()) == SQLITE_ROW)
@@ -644,20 +647,22 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
     };
     const std::string computedNone =
         "The database computes the value as it is read and gave none. The field was left empty.";
-    // A text whose characters are counted in `characters` (0: those of
-    // `utf8`, which may then be the text's first part only): more than a
-    // field holds are cut.
+    // A text of `characters` characters (0: `utf8` is the whole text, and
+    // they are counted there; else it may be its first part only): more
+    // than a field holds are cut.
     auto putText = [&](int i, std::string_view utf8, uint64_t characters) {
         changes = {};
         const size_t keep = Utf8Prefix(utf8, static_cast<size_t>(kMaxTextField));
         if (characters == 0) characters = Utf8Characters(utf8);
         std::string value = clean(std::string(utf8.substr(0, keep)));
         losses[static_cast<size_t>(i)].Add(rows, changes);
-        if (characters > static_cast<uint64_t>(kMaxTextField)) {
-            note(i, cutAt(characters));
-        } else if (value.size() > static_cast<size_t>(kMaxTextField)) {
-            value.resize(static_cast<size_t>(kMaxTextField));
-            note(i, cut);
+        // (Characters the code page lacks, kept as references, may still
+        // make it longer than a field: cut there too, with one note.)
+        const bool longer = characters > static_cast<uint64_t>(kMaxTextField);
+        if (longer || value.size() > static_cast<size_t>(kMaxTextField)) {
+            if (value.size() > static_cast<size_t>(kMaxTextField))
+                value.resize(static_cast<size_t>(kMaxTextField));
+            note(i, longer ? cutAt(characters) : cut);
         }
         // A text that begins with a blank is quoted, so that the delimited
         // import keeps its blanks.
@@ -736,6 +741,7 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
                 putText(i, text ? text : "", static_cast<uint64_t>(sqlite3_column_int64(part.Get(), 1)));
                 continue;
             }
+            if (!lastKey[0]) return false;
             sqlite3_blob* blob = nullptr;
             if (sqlite3_blob_open(db.Handle(), "main", table.c_str(),
                                   columnNames[static_cast<size_t>(i)].c_str(),
