@@ -64,6 +64,9 @@ struct ConverterRequest {
     std::string MeasuredWhat = "The file makes";
     uint64_t MeasuredSourceBytes = 0;
     ImportSource MeasuredSource;
+    // The work file's lines are a worksheet's rows and its fields the
+    // columns: a note names the cell ("Cell B5"), not the record.
+    bool NotesByCell = false;
 };
 
 // What a conversion hands back for the dialog to show.

@@ -34,6 +34,9 @@ constexpr int64_t kProgressEvery = 4096;
 // page): no value of a foreign database is read longer than that.
 constexpr int kMaxTextField = 32767;
 constexpr int kMaxValueBytes = 3 * kMaxTextField;
+// A longer text of a table without row numbers is loaded whole to read its
+// first part (the engine reads no part of one alone): up to this size.
+constexpr int kMaxKeyedValueBytes = 256 << 20;
 
 // How many of SQLite's steps pass between two tests of Stop: a few
 // milliseconds of its work, also while it reads a schema (a step per table).
@@ -338,7 +341,7 @@ std::vector<std::string> DatabaseTableNames(const std::string& path) {
         "ORDER BY rowid");
     if (!stmt.Ok()) return names;
     while (sqlite3_step(stmt.Get()) == SQLITE_ROW)
-        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.Get(), 0)));
+        names.push_back(Utf8ToCp1252Kept(reinterpret_cast<const char*>(sqlite3_column_text(stmt.Get(), 0))));
     return names;
 }
 
@@ -416,6 +419,43 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
+// The characters of a UTF-8 text (its bytes that begin one).
+uint64_t Utf8Characters(std::string_view utf8) {
+    uint64_t n = 0;
+    for (const char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The bytes of a UTF-8 text's first `characters` characters.
+size_t Utf8Prefix(std::string_view utf8, size_t characters) {
+    size_t seen = 0;
+    for (size_t at = 0; at < utf8.size(); ++at)
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && seen++ == characters) return at;
+    return utf8.size();
+}
+
+// The characters of the text a blob handle reads, read in pieces: in UTF-8
+// its bytes that begin one, in UTF-16 its units that are no second half.
+bool BlobCharacters(sqlite3_blob* blob, size_t whole, bool utf16, bool bigEndian, uint64_t& characters) {
+    characters = 0;
+    std::string piece;
+    for (size_t at = 0; at < whole;) {
+        piece.resize(std::min<size_t>(size_t{1} << 16, whole - at));
+        if (sqlite3_blob_read(blob, piece.data(), static_cast<int>(piece.size()), static_cast<int>(at)) !=
+            SQLITE_OK)
+            return false;
+        if (!utf16) {
+            characters += Utf8Characters(piece);
+        } else {
+            for (size_t i = bigEndian ? 0 : 1; i < piece.size(); i += 2)
+                if ((static_cast<unsigned char>(piece[i]) & 0xFC) != 0xDC) ++characters;
+        }
+        at += piece.size();
+    }
+    return true;
+}
+
 // What the database's pages in use take: its free pages hold no values.
 uint64_t BytesInUse(Database& db, const std::string& path) {
     const auto pragma = [&](const char* sql) -> int64_t {
@@ -428,6 +468,19 @@ uint64_t BytesInUse(Database& db, const std::string& path) {
     const uint64_t used =
         pages > free && size > 0 ? static_cast<uint64_t>(pages - free) * static_cast<uint64_t>(size) : 0;
     return std::min(used, ForeignFileBytes(path));
+}
+
+// Why SQLite could not read the database, below "Import failed!".
+std::string DatabaseFailure(sqlite3* db) {
+    if (!db) return "The database cannot be opened.";
+    const int code = sqlite3_extended_errcode(db);
+    if (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY)
+        return "The database has a change left unfinished in the journal beside it, which only a program "
+               "that writes the database can undo. Open it in the program that made it, then import again.";
+    std::string why = Utf8ToCp1252(sqlite3_errmsg(db));
+    if (code == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT)
+        why += " (its header or its pages do not hold together)";
+    return "The database cannot be read: " + why + ".";
 }
 
 const ImportSource kDatabaseSource{"a database of", "bytes in use", "the bytes in use"};
@@ -456,7 +509,7 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
     std::vector<std::string> columnNames;
     {
         Statement all(db.Handle(), "SELECT *" + from);
-        if (!all.Ok()) return Failed("Import", failed);
+        if (!all.Ok()) return Failed("Import", failed + std::string(CRLF) + DatabaseFailure(db.Handle()));
         for (int i = 0; i < sqlite3_column_count(all.Get()); ++i) {
             const char* name = sqlite3_column_name(all.Get(), i);
             columnNames.emplace_back(name ? name : "");
@@ -490,6 +543,39 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
         if (Statement probe(db.Handle(), std::string("SELECT ") + alias + from); probe.Ok()) rowid = alias;
         break;
     }
+    // The key the rows are read in order of: the row's number, or in a
+    // table without one its primary key. A row is found again by it.
+    std::vector<std::string> key;
+    if (!rowid.empty()) {
+        key.push_back(rowid);
+    } else {
+        Statement pk(db.Handle(), "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk");
+        if (pk.Ok()) {
+            sqlite3_bind_text(pk.Get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(pk.Get()) == SQLITE_ROW)
+                if (const unsigned char* name = sqlite3_column_text(pk.Get(), 0))
+                    key.push_back(QuotedIdentifier(reinterpret_cast<const char*>(name)));
+        }
+    }
+    std::string keyList, keyParameters;
+    for (size_t k = 0; k < key.size(); ++k) {
+        keyList += (k > 0 ? ", " : "") + key[k];
+        keyParameters += k > 0 ? ", ?" : "?";
+    }
+    const std::string keyAfter = " WHERE (" + keyList + ") > (" + keyParameters + ")";
+    const std::string keyEquals = " WHERE (" + keyList + ") = (" + keyParameters + ")";
+    // The key of the last row read.
+    struct FreeValue {
+        void operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
+    };
+    std::vector<std::unique_ptr<sqlite3_value, FreeValue>> lastKey;
+    const auto bindKey = [&](sqlite3_stmt* s) {
+        for (size_t k = 0; k < lastKey.size(); ++k)
+            if (lastKey[k])
+                sqlite3_bind_value(s, static_cast<int>(k) + 1, lastKey[k].get());
+            else
+                sqlite3_bind_null(s, static_cast<int>(k) + 1); // (no memory to copy it: finds no row)
+    };
     std::string encoding;
     if (Statement e(db.Handle(), "PRAGMA encoding"); e.Ok() && sqlite3_step(e.Get()) == SQLITE_ROW)
         if (const unsigned char* text = sqlite3_column_text(e.Get(), 0))
@@ -498,18 +584,18 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
     std::string list;
     for (int i = 0; i < columns; ++i)
         list += (i > 0 ? ", " : "") + read[static_cast<size_t>(i)];
-    const int first = rowid.empty() ? 0 : 1;
-    const auto rowsFrom = [&](bool after, sqlite3_int64 last) {
+    const int first = static_cast<int>(key.size());
+    // The rows in the key's order, after the last one read when there is one.
+    const auto rowsFrom = [&]() {
         auto stmt = std::make_unique<Statement>(
             db.Handle(),
-            "SELECT " + (rowid.empty() ? std::string() : rowid + ", ") + list + from +
-                (rowid.empty() ? std::string()
-                               : (after ? " WHERE " + rowid + " > ?" : "") + " ORDER BY " + rowid));
-        if (stmt->Ok() && after) sqlite3_bind_int64(stmt->Get(), 1, last);
+            "SELECT " + (key.empty() ? std::string() : keyList + ", ") + list + from +
+                (key.empty() ? std::string() : (lastKey.empty() ? "" : keyAfter) + " ORDER BY " + keyList));
+        if (stmt->Ok()) bindKey(stmt->Get());
         return stmt;
     };
-    std::unique_ptr<Statement> stmt = rowsFrom(false, 0);
-    if (!stmt->Ok()) return Failed("Import", failed);
+    std::unique_ptr<Statement> stmt = rowsFrom();
+    if (!stmt->Ok()) return Failed("Import", failed + std::string(CRLF) + DatabaseFailure(db.Handle()));
 
     // The data file the rows make is measured as they are read (their values
     // are known no sooner), and the import stops at the budget. Free pages
@@ -545,6 +631,9 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
     int64_t noted = 0;
     constexpr int64_t kMaxNotes = 1000;
     int64_t rows = 0;
+    // A text of a table without row numbers was longer than the import
+    // loads to read its first part.
+    bool tooBigKeyed = false;
     auto note = [&](int field, const std::string& what) {
         if (++noted > kMaxNotes) return;
         notes += "Row" + Str(static_cast<double>(rows)) + " Field " + names[static_cast<size_t>(field)] +
@@ -552,15 +641,28 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
     };
     const std::string cut =
         "The text was longer than " + IntegerText(kMaxTextField) + " characters and was cut.";
+    const auto cutAt = [](uint64_t characters) {
+        return "The text was longer than " + IntegerText(kMaxTextField) + " characters (it held " +
+               IntegerText(static_cast<int64_t>(characters)) + ") and was cut.";
+    };
     const std::string computedNone =
         "The database computes the value as it is read and gave none. The field was left empty.";
-    auto putText = [&](int i, std::string_view utf8) {
+    // A text of `characters` characters (0: `utf8` is the whole text, and
+    // they are counted there; else it may be its first part only): more
+    // than a field holds are cut.
+    auto putText = [&](int i, std::string_view utf8, uint64_t characters) {
         changes = {};
-        std::string value = clean(std::string(utf8));
+        const size_t keep = Utf8Prefix(utf8, static_cast<size_t>(kMaxTextField));
+        if (characters == 0) characters = Utf8Characters(utf8);
+        std::string value = clean(std::string(utf8.substr(0, keep)));
         losses[static_cast<size_t>(i)].Add(rows, changes);
-        if (value.size() > static_cast<size_t>(kMaxTextField)) {
-            value.resize(static_cast<size_t>(kMaxTextField));
-            note(i, cut);
+        // (Characters the code page lacks, kept as references, may still
+        // make it longer than a field: cut there too, with one note.)
+        const bool longer = characters > static_cast<uint64_t>(kMaxTextField);
+        if (longer || value.size() > static_cast<size_t>(kMaxTextField)) {
+            if (value.size() > static_cast<size_t>(kMaxTextField))
+                value.resize(static_cast<size_t>(kMaxTextField));
+            note(i, longer ? cutAt(characters) : cut);
         }
         // A text that begins with a blank is quoted, so that the delimited
         // import keeps its blanks.
@@ -580,7 +682,7 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
             break;
         case SQLITE_TEXT: {
             const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            putText(i, text ? text : "");
+            putText(i, text ? text : "", 0);
             break;
         }
         case SQLITE_BLOB:
@@ -594,15 +696,16 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
         }
     };
     // A row with a text longer than the engine loads, read a field at a
-    // time: that text in part, straight from the file.
+    // time by its key: that text in part, straight from the file by the
+    // row's number, or in a table without one, with the bound raised for
+    // that value alone.
     const size_t partBytes = 4 * (static_cast<size_t>(kMaxTextField) + 1); // 32768 characters at most
-    auto readAlone = [&](sqlite3_int64 row) -> bool {
+    auto readAlone = [&]() -> bool {
         for (int i = 0; i < columns; ++i) {
             if (i > 0) line.push_back('\t');
-            Statement one(db.Handle(),
-                          "SELECT " + read[static_cast<size_t>(i)] + from + " WHERE " + rowid + " = ?");
+            Statement one(db.Handle(), "SELECT " + read[static_cast<size_t>(i)] + from + keyEquals);
             if (!one.Ok()) return false;
-            sqlite3_bind_int64(one.Get(), 1, row);
+            bindKey(one.Get());
             const int rc = sqlite3_step(one.Get());
             if (rc == SQLITE_ROW) {
                 put(i, sqlite3_column_value(one.Get(), 0));
@@ -614,24 +717,44 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
                 continue;
             }
             // Only a text is read in part (a binary value is never loaded).
-            Statement type(db.Handle(), "SELECT typeof(" +
-                                            QuotedIdentifier(columnNames[static_cast<size_t>(i)]) + ")" +
-                                            from + " WHERE " + rowid + " = ?");
+            const std::string column = QuotedIdentifier(columnNames[static_cast<size_t>(i)]);
+            Statement type(db.Handle(), "SELECT typeof(" + column + ")" + from + keyEquals);
             if (!type.Ok()) return false;
-            sqlite3_bind_int64(type.Get(), 1, row);
+            bindKey(type.Get());
             if (sqlite3_step(type.Get()) != SQLITE_ROW ||
                 std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(type.Get(), 0))) != "text")
                 return false;
+            if (rowid.empty()) {
+                Statement part(db.Handle(), "SELECT substr(" + column + ", 1, " +
+                                                IntegerText(kMaxTextField + 1) + "), length(" + column + ")" +
+                                                from + keyEquals);
+                if (!part.Ok()) return false;
+                bindKey(part.Get());
+                sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxKeyedValueBytes);
+                const int got = sqlite3_step(part.Get());
+                sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+                if (got != SQLITE_ROW) {
+                    if (got == SQLITE_TOOBIG) tooBigKeyed = true;
+                    return false;
+                }
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(part.Get(), 0));
+                putText(i, text ? text : "", static_cast<uint64_t>(sqlite3_column_int64(part.Get(), 1)));
+                continue;
+            }
+            if (!lastKey[0]) return false;
             sqlite3_blob* blob = nullptr;
             if (sqlite3_blob_open(db.Handle(), "main", table.c_str(),
-                                  columnNames[static_cast<size_t>(i)].c_str(), row, 0, &blob) != SQLITE_OK) {
+                                  columnNames[static_cast<size_t>(i)].c_str(),
+                                  sqlite3_value_int64(lastKey[0].get()), 0, &blob) != SQLITE_OK) {
                 sqlite3_blob_close(blob);
                 return false;
             }
             const size_t whole = static_cast<size_t>(sqlite3_blob_bytes(blob));
             std::string part(std::min(partBytes, whole), '\0');
+            uint64_t characters = 0;
             const bool got =
-                sqlite3_blob_read(blob, part.data(), static_cast<int>(part.size()), 0) == SQLITE_OK;
+                sqlite3_blob_read(blob, part.data(), static_cast<int>(part.size()), 0) == SQLITE_OK &&
+                BlobCharacters(blob, whole, utf16, bigEndian, characters);
             sqlite3_blob_close(blob);
             if (!got) return false;
             // A UTF-8 part ends between two characters: one it would cut is
@@ -646,35 +769,39 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
                     if (k - 1 + need > part.size()) part.resize(k - 1);
                 }
             }
-            putText(i, utf16 ? Utf16ToUtf8(part, bigEndian) : part);
+            putText(i, utf16 ? Utf16ToUtf8(part, bigEndian) : part, characters);
         }
         return true;
     };
+    const auto keepKey = [&](sqlite3_stmt* s) {
+        lastKey.resize(key.size());
+        for (size_t k = 0; k < key.size(); ++k)
+            lastKey[k].reset(sqlite3_value_dup(sqlite3_column_value(s, static_cast<int>(k))));
+    };
     int rc;
-    sqlite3_int64 lastRow = 0;
     for (;;) {
         rc = sqlite3_step(stmt->Get());
         line.clear();
         if (rc == SQLITE_ROW) {
             ++rows;
-            if (first == 1) lastRow = sqlite3_column_int64(stmt->Get(), 0);
+            keepKey(stmt->Get());
             for (int i = 0; i < columns; ++i) {
                 if (i > 0) line.push_back('\t');
                 put(i, sqlite3_column_value(stmt->Get(), first + i));
             }
-        } else if (rc == SQLITE_TOOBIG && !rowid.empty()) {
-            Statement next(db.Handle(), "SELECT " + rowid + from + " WHERE " + rowid + " > ? ORDER BY " +
-                                            rowid + " LIMIT 1");
+        } else if (rc == SQLITE_TOOBIG && !key.empty()) {
+            Statement next(db.Handle(), "SELECT " + keyList + from + (lastKey.empty() ? "" : keyAfter) +
+                                            " ORDER BY " + keyList + " LIMIT 1");
             if (!next.Ok()) break;
-            sqlite3_bind_int64(next.Get(), 1, lastRow);
+            bindKey(next.Get());
             if ((rc = sqlite3_step(next.Get())) != SQLITE_ROW) break;
             ++rows;
-            lastRow = sqlite3_column_int64(next.Get(), 0);
-            if (!readAlone(lastRow)) {
-                rc = SQLITE_ERROR;
+            keepKey(next.Get());
+            if (!readAlone()) {
+                rc = tooBigKeyed ? SQLITE_TOOBIG : SQLITE_ERROR;
                 break;
             }
-            stmt = rowsFrom(true, lastRow);
+            stmt = rowsFrom();
             if (!stmt->Ok()) {
                 rc = SQLITE_ERROR;
                 break;
@@ -699,11 +826,13 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
     }
     if (rc == SQLITE_TOOBIG)
         return Failed("Import", failed + std::string(CRLF) + "A value in row" +
-                                    Str(static_cast<double>(rows + 1)) + " of the table is longer than the " +
-                                    IntegerText(kMaxValueBytes) + " bytes the import reads of a value.");
+                                    Str(static_cast<double>(tooBigKeyed ? rows : rows + 1)) +
+                                    " of the table is longer than the " +
+                                    IntegerText(tooBigKeyed ? kMaxKeyedValueBytes : kMaxValueBytes) +
+                                    " bytes the import reads of a value.");
     if (rc == SQLITE_INTERRUPT || control.StopRequested())
         return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
-    if (rc != SQLITE_DONE) return Failed("Import", failed);
+    if (rc != SQLITE_DONE) return Failed("Import", failed + std::string(CRLF) + DatabaseFailure(db.Handle()));
     if (!out.Close()) return notWritten();
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
@@ -762,7 +891,9 @@ void ReadTable(TableRead& state, const std::string& path, const std::string& req
         state.db = handle;
     };
     if (!db.OpenForeign(path, &control, publish)) {
-        state.outcome = control.StopRequested() ? stopped() : Failed("Import", failed);
+        state.outcome = control.StopRequested()
+                            ? stopped()
+                            : Failed("Import", failed + std::string(CRLF) + DatabaseFailure(db.Handle()));
         return;
     }
     std::vector<std::string> tables;
@@ -770,29 +901,44 @@ void ReadTable(TableRead& state, const std::string& path, const std::string& req
         Statement stmt(db.Handle(),
                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
                        "ESCAPE '\\' ORDER BY rowid");
+        int rc = SQLITE_ERROR;
         if (stmt.Ok())
-            while (sqlite3_step(stmt.Get()) == SQLITE_ROW)
+            while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW)
                 tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.Get(), 0)));
+        if (rc != SQLITE_DONE && !control.StopRequested()) {
+            state.outcome = Failed("Import", failed + std::string(CRLF) + DatabaseFailure(db.Handle()));
+            return;
+        }
     }
     if (control.StopRequested()) {
         state.outcome = stopped();
         return;
     }
     if (tables.empty()) {
-        state.outcome = Failed("Import", failed);
+        state.outcome = Failed("Import", failed + std::string(CRLF) + "The database holds no table.");
         return;
     }
     std::string table;
     if (tables.size() == 1 && requestedTable.empty()) {
         table = tables[0];
     } else {
+        // A name is listed with what the code page lacks as references,
+        // so that names differing only there stay apart.
+        size_t named = 0;
         for (const std::string& t : tables)
-            if (Utf8ToCp1252(t) == requestedTable) table = t;
+            if (Utf8ToCp1252Kept(t) == requestedTable && named++ == 0) table = t;
+        if (named > 1) {
+            state.outcome =
+                Failed("Import", failed + std::string(CRLF) + "The database holds " +
+                                     IntegerText(static_cast<int64_t>(named)) + " tables named \"" +
+                                     requestedTable + "\"; the import cannot tell which of them is meant.");
+            return;
+        }
         if (table.empty()) {
             ConverterOutcome o;
             o.Title = "Import";
             for (const std::string& t : tables)
-                o.TableChoices.push_back(Utf8ToCp1252(t));
+                o.TableChoices.push_back(Utf8ToCp1252Kept(t));
             state.outcome = std::move(o);
             return;
         }

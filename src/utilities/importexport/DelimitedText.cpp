@@ -33,6 +33,14 @@ constexpr int kMaxColumns = kMaxImportColumns;
 // The widest text field a study keeps.
 constexpr int kMaxTextField = 32767;
 
+// A worksheet column's letters: 1 "A", 28 "AB".
+std::string SheetColumnLetters(size_t column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return letters;
+}
+
 void TrimBlanks(std::string& text) {
     size_t b = 0, e = text.size();
     while (b < e && text[b] == ' ')
@@ -1277,8 +1285,11 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     constexpr int64_t kMaxNotes = 1000;
     auto refuse = [&](int64_t lineNumber, size_t field, std::string_view what) {
         if (++noted > kMaxNotes) return;
-        notes += "Record" + NumberText(static_cast<double>(lineNumber)) + " Variable" +
-                 NumberText(static_cast<double>(field));
+        if (request.NotesByCell)
+            notes += "Cell " + SheetColumnLetters(field) + IntegerText(lineNumber);
+        else
+            notes += "Record" + NumberText(static_cast<double>(lineNumber)) + " Variable" +
+                     NumberText(static_cast<double>(field));
         notes += what;
         notes += std::string(CRLF) + std::string(CRLF);
     };

@@ -355,7 +355,14 @@ public:
     bool Open(const std::string& path) {
         int error = 0;
         zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
-        if (!zip_) return false;
+        if (!zip_) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, error);
+            refusal_ = "The file cannot be read as a workbook (a zip archive): " +
+                       Utf8ToCp1252(zip_error_strerror(&e)) + ".";
+            zip_error_fini(&e);
+            return false;
+        }
         fileBytes_ = ForeignFileBytes(path);
         spans_ = ZipEntrySpans(path, fileBytes_);
         if (static_cast<zip_int64_t>(spans_.size()) != zip_get_num_entries(zip_, 0)) spans_.clear();
@@ -419,9 +426,17 @@ public:
     };
     bool ReadSheets(std::vector<Sheet>& sheets) {
         std::string text;
-        if (!ReadEntry("xl/workbook.xml", text)) return false;
+        if (!ReadEntry("xl/workbook.xml", text)) {
+            if (refusal_.empty())
+                refusal_ = "The workbook's part \"xl/workbook.xml\" is missing or cannot be read.";
+            return false;
+        }
         pugi::xml_document doc;
-        if (!doc.load_buffer(text.data(), text.size())) return false;
+        if (const pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size()); !r) {
+            refusal_ = "The workbook's part \"xl/workbook.xml\" is not well-formed XML: " +
+                       std::string(r.description()) + ".";
+            return false;
+        }
         date1904_ = doc.child("workbook").child("workbookPr").attribute("date1904").as_bool();
         std::string rels;
         pugi::xml_document relDoc;
@@ -575,6 +590,7 @@ public:
             }
             const zip_int64_t n = zip_fread(file_, chunk, sizeof chunk);
             if (n < 0) {
+                error_ = "cannot be unpacked: " + Utf8ToCp1252(zip_file_strerror(file_));
                 ok = false;
                 break;
             }
@@ -585,6 +601,12 @@ public:
                 break;
             }
             if (XML_Parse(parser, chunk, static_cast<int>(n), n == 0) != XML_STATUS_OK || context.refused) {
+                if (!context.refused)
+                    error_ = std::string("is not well-formed XML: ") +
+                             XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
+                             IntegerText(static_cast<int64_t>(XML_GetCurrentLineNumber(parser)));
+                else if (!context.tooDeep)
+                    error_ = "declares a document type, which no workbook part has";
                 ok = false;
                 break;
             }
@@ -600,6 +622,9 @@ public:
     bool TooDeep() const { return tooDeep_; }
     bool Stopped() const { return stopped_; }
     uint64_t BytesRead() const { return read_; }
+    // Why the part could not be read, when another reason than those above
+    // ("is not well-formed XML: ..."); empty otherwise.
+    const std::string& Error() const { return error_; }
 
 private:
     zip_file_t* file_;
@@ -608,24 +633,31 @@ private:
     bool tooLarge_ = false;
     bool tooDeep_ = false;
     bool stopped_ = false;
+    std::string error_;
 };
+
+// Why a part could not be read, below "Import failed!".
+std::string PartFailure(const std::string& entry, const XmlPart& part) {
+    return "The workbook's part \"" + entry + "\" " +
+           (part.Error().empty() ? "is missing or cannot be read" : part.Error()) + ".";
+}
 
 std::string TooDeepRefusal(const std::string& entry) {
     return "The workbook's part \"" + entry + "\" nests its elements more than " + IntegerText(kMaxXmlDepth) +
            " deep; no worksheet needs that many.";
 }
 
-// A text kept to at most kMaxCellText bytes; `cut` set when more came. The
-// cut falls between two characters (the parser hands over whole ones), so
-// that none is left half.
-void KeepText(std::string& into, std::string_view text, bool& cut) {
-    if (into.size() + text.size() > kMaxCellText) cut = true;
-    if (into.size() >= kMaxCellText) return;
-    size_t n = std::min(text.size(), kMaxCellText - into.size());
-    if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
+// A text kept to at most kMaxCellText characters; `characters` counts all
+// that came, kept or not (more than kMaxCellText: it was cut). The parser
+// hands over whole characters, so none is left half.
+void KeepText(std::string& into, uint64_t& characters, std::string_view text) {
+    size_t n = 0;
+    for (; n < text.size(); ++n)
+        if ((static_cast<unsigned char>(text[n]) & 0xC0) != 0x80 && ++characters > kMaxCellText) break;
     into.append(text.substr(0, n));
+    // (The character at n is counted already.)
+    for (++n; n < text.size(); ++n)
+        if ((static_cast<unsigned char>(text[n]) & 0xC0) != 0x80) ++characters;
 }
 
 struct SheetCell {
@@ -633,7 +665,11 @@ struct SheetCell {
     int column = 0;
     std::string type, style, value, inlineText;
     bool hasValue = false;
-    bool cut = false; // its text was longer than a cell's and was cut
+    bool formula = false, valueElement = false;
+    bool unsaved = false; // a formula whose computed value the workbook does not hold
+    // The characters of its value and of its text, more than kMaxCellText
+    // when they were cut.
+    uint64_t valueLength = 0, textLength = 0;
 };
 
 // A row's number as its `r` writes it, held to the range of the type (a
@@ -682,7 +718,9 @@ public:
             inCell_ = true;
         } else if (inCell_ && name == "v") {
             inValue_ = true;
-            cell_.hasValue = true;
+            cell_.hasValue = cell_.valueElement = true;
+        } else if (inCell_ && name == "f") {
+            cell_.formula = true;
         } else if (inCell_ && name == "rPh") {
             ++phonetic_;
         } else if (inCell_ && name == "t") {
@@ -700,7 +738,15 @@ public:
         } else if (name == "c" && inCell_) {
             inCell_ = inValue_ = inText_ = false;
             phonetic_ = 0;
-            if (cell_.hasValue) {
+            // A formula saved without what it computes (an empty value is
+            // one only as a text) is an empty field, counted.
+            if (cell_.formula && cell_.type != "inlineStr" &&
+                (!cell_.valueElement || (cell_.type != "str" && Trim(cell_.value).empty()))) {
+                cell_.unsaved = true;
+                cell_.type.clear();
+                cell_.value.clear();
+                visit_(cell_);
+            } else if (cell_.hasValue) {
                 visit_(cell_);
             } else if (!cell_.style.empty()) {
                 // A formatted cell without a value is part of the used
@@ -711,8 +757,8 @@ public:
         }
     }
     void Text(std::string_view text) override {
-        if (inValue_) KeepText(cell_.value, text, cell_.cut);
-        if (inText_ && phonetic_ == 0) KeepText(cell_.inlineText, text, cell_.cut);
+        if (inValue_) KeepText(cell_.value, cell_.valueLength, text);
+        if (inText_ && phonetic_ == 0) KeepText(cell_.inlineText, cell_.textLength, text);
     }
 
     const std::string& BadReference() const { return badReference_; }
@@ -731,15 +777,16 @@ private:
     bool inCell_ = false, inValue_ = false, inText_ = false;
 };
 
-// The shared texts in order: visit(text, cut) for each, its runs joined
-// (phonetic runs left out), at most kMaxCellText bytes of it kept.
+// The shared texts in order: visit(text, characters) for each, its runs
+// joined (phonetic runs left out), at most kMaxCellText characters of it
+// kept; `characters` counts them all.
 template <typename Visit> class SharedTextReader : public XmlPart::Handler {
 public:
     explicit SharedTextReader(Visit& visit) : visit_(visit) {}
     void Start(std::string_view name, const char**) override {
         if (name == "si") {
             item_.clear();
-            cut_ = false;
+            characters_ = 0;
             phonetic_ = 0;
             inItem_ = true;
         } else if (inItem_ && name == "rPh") {
@@ -751,7 +798,7 @@ public:
     void End(std::string_view name) override {
         if (name == "si" && inItem_) {
             inItem_ = inText_ = false;
-            visit_(std::move(item_), cut_);
+            visit_(std::move(item_), characters_);
             item_.clear();
         } else if (name == "rPh") {
             phonetic_ = std::max(0, phonetic_ - 1);
@@ -760,33 +807,47 @@ public:
         }
     }
     void Text(std::string_view text) override {
-        if (inText_ && phonetic_ == 0) KeepText(item_, text, cut_);
+        if (inText_ && phonetic_ == 0) KeepText(item_, characters_, text);
     }
 
 private:
     Visit& visit_;
     std::string item_;
-    bool inItem_ = false, inText_ = false, cut_ = false;
+    uint64_t characters_ = 0;
+    bool inItem_ = false, inText_ = false;
     int phonetic_ = 0;
 };
 
-bool IsDateFormat(int id, const std::string& code) {
-    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
-    if (code.empty()) return false;
-    bool quoted = false, bracket = false;
-    for (char c : code) {
-        if (c == '"')
+// What a cell's number format shows its number as.
+enum class NumberShown : char { Number, Date, Duration };
+
+// A format of elapsed time ("[h]:mm", "[mm]:ss") shows a duration, which
+// may run past a day; any other with a date or time part shows a date.
+NumberShown ShownAs(int id, const std::string& code) {
+    if (id == 46) return NumberShown::Duration; // [h]:mm:ss
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return NumberShown::Date;
+    if (code.empty()) return NumberShown::Number;
+    bool quoted = false, date = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
             quoted = !quoted;
-        else if (!quoted && c == '[')
-            bracket = true;
-        else if (!quoted && c == ']')
-            bracket = false;
-        else if (!quoted && !bracket) {
+        } else if (quoted) {
+        } else if (c == '[') {
+            const size_t close = code.find(']', i);
+            if (close == std::string::npos) break;
+            const std::string_view inside = std::string_view(code).substr(i + 1, close - i - 1);
+            const char first = inside.empty() ? 0 : LowerCaseChar(inside[0]);
+            if ((first == 'h' || first == 'm' || first == 's') &&
+                std::all_of(inside.begin(), inside.end(), [&](char l) { return LowerCaseChar(l) == first; }))
+                return NumberShown::Duration;
+            i = close;
+        } else {
             const char l = LowerCaseChar(c);
-            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') return true;
+            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') date = true;
         }
     }
-    return false;
+    return date ? NumberShown::Date : NumberShown::Number;
 }
 
 } // namespace
@@ -797,7 +858,7 @@ std::vector<std::string> WorkbookSheetNames(const std::string& path) {
     std::vector<std::string> names;
     if (!book.Open(path) || !book.ReadSheets(sheets)) return names;
     for (const auto& s : sheets)
-        names.push_back(Utf8ToCp1252(s.name));
+        names.push_back(Utf8ToCp1252Kept(s.name));
     return names;
 }
 
@@ -818,19 +879,29 @@ std::string FinishedText(const std::string& text, int16_t fixExcelData, Cp1252Ch
     return value;
 }
 
-// What the cells of one column lost: characters the code page lacks and
-// times of day, with the first row of each.
+// Cells of a column counted, and the first row of them.
+struct CellCount {
+    int64_t cells = 0, first = 0;
+    void Add(int64_t row) {
+        if (cells++ == 0 || row < first) first = row;
+    }
+};
+
+// What the cells of one column lost or hold other than the workbook shows
+// them: characters the code page lacks, times of day, durations, dates
+// before the first day of the date system, formulas without their value.
 struct ColumnLosses {
     CharacterLosses characters;
-    int64_t timeCells = 0, timeFirst = 0;
+    CellCount times, durations, beforeFirstDay, unsaved;
 };
 
 // What a workbook's cells are read with: its shared texts and the styles
 // that show a date.
 struct CellContext {
     const std::vector<std::string>& shared;
-    const std::vector<char>& sharedCut;
-    const std::vector<char>& dateStyle;
+    // The length in characters of each shared text that was cut, by index.
+    const std::unordered_map<size_t, uint64_t>& sharedCut;
+    const std::vector<NumberShown>& shownAs; // by style
     int16_t fixExcelData;
     // What the shared texts lost, by index (those that lost nothing are not here).
     const std::unordered_map<size_t, Cp1252Changes>& sharedChanges;
@@ -853,19 +924,20 @@ int64_t SharedIndexOf(const SheetCell& c, const CellContext& x) {
 // for a text that begins with a blank.
 template <typename Note>
 std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool& leadingBlank) {
-    static const std::string cutNote = "The text was longer than " +
-                                       IntegerText(static_cast<int64_t>(kMaxCellText)) +
-                                       " characters and was cut.";
+    const auto cutNote = [](uint64_t characters) {
+        return "The text was longer than " + IntegerText(static_cast<int64_t>(kMaxCellText)) +
+               " characters (it held " + IntegerText(static_cast<int64_t>(characters)) + ") and was cut.";
+    };
     std::string value;
     leadingBlank = false;
     Cp1252Changes changes;
-    bool timeLost = false;
+    bool timeLost = false, duration = false, beforeFirstDay = false;
     if (c.type == "s") {
         // Shared texts are finished as they are read.
         if (const int64_t shared = SharedIndexOf(c, x); shared >= 0) {
             const auto index = static_cast<size_t>(shared);
             value = x.shared[index];
-            if (x.sharedCut[index]) note(cutNote);
+            if (const auto it = x.sharedCut.find(index); it != x.sharedCut.end()) note(cutNote(it->second));
             if (x.losses && !x.sharedChanges.empty())
                 if (const auto it = x.sharedChanges.find(index); it != x.sharedChanges.end())
                     changes = it->second;
@@ -881,7 +953,9 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         value = Trim(c.value) == "1" ? "True" : "False";
     } else if (const std::string number = Trim(c.value); !number.empty()) {
         const size_t style = c.style.empty() ? 0 : static_cast<size_t>(std::atoll(c.style.c_str()));
-        const bool date = style < x.dateStyle.size() && x.dateStyle[style] != 0;
+        const NumberShown shown = style < x.shownAs.size() ? x.shownAs[style] : NumberShown::Number;
+        const bool date = shown == NumberShown::Date;
+        duration = shown == NumberShown::Duration;
         char* end = nullptr;
         double v = 0;
         if (!date && PlainFifteenDigits(number, value)) {
@@ -889,7 +963,11 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         } else if (v = std::strtod(number.c_str(), &end);
                    end != number.c_str() + number.size() || !std::isfinite(v)) {
             note("The value " + Utf8ToCp1252(number) + " is not a number. The field was left empty.");
+            duration = false;
         } else {
+            // A date the system cannot show is a number of days before its
+            // first day.
+            beforeFirstDay = date && v < 0;
             value = CellNumberText(v, date, x.date1904);
             if (date && IsDateSerial(v, x.date1904))
                 timeLost = v != std::floor(v);
@@ -899,16 +977,22 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         }
     }
     if (c.type == "inlineStr" || c.type == "str") value = FinishedText(value, x.fixExcelData, changes);
-    if (x.losses && (timeLost || changes.referenced != 0 || changes.malformed != 0) && c.column >= 1) {
+    if (x.losses && c.column >= 1 &&
+        (timeLost || duration || beforeFirstDay || c.unsaved || changes.referenced != 0 ||
+         changes.malformed != 0)) {
         std::vector<ColumnLosses>& losses = *x.losses;
         if (losses.size() < static_cast<size_t>(c.column)) losses.resize(static_cast<size_t>(c.column));
         ColumnLosses& l = losses[static_cast<size_t>(c.column - 1)];
         l.characters.Add(c.row, changes);
-        if (timeLost && (l.timeCells++ == 0 || c.row < l.timeFirst)) l.timeFirst = c.row;
+        if (timeLost) l.times.Add(c.row);
+        if (duration) l.durations.Add(c.row);
+        if (beforeFirstDay) l.beforeFirstDay.Add(c.row);
+        if (c.unsaved) l.unsaved.Add(c.row);
     }
     if (c.type == "s" || c.type == "inlineStr" || c.type == "str")
         leadingBlank = !value.empty() && value[0] == ' ';
-    if (c.cut && c.type != "s") note(cutNote);
+    if (c.type != "s" && std::max(c.valueLength, c.textLength) > kMaxCellText)
+        note(cutNote(std::max(c.valueLength, c.textLength)));
     return value;
 }
 
@@ -929,6 +1013,9 @@ constexpr uint64_t kBandBytes = uint64_t{64} << 20;
 // table of them), and a note besides its text.
 constexpr uint64_t kHeldCellBytes = 96;
 constexpr uint64_t kHeldNoteBytes = 4;
+// What a cell takes in a spill file besides its text and notes: row,
+// column, place, leading blank and the two lengths (SpillFile::Put).
+constexpr uint64_t kSpillCellBytes = 8 + 4 + 8 + 1 + 4 + 4;
 // The spill files of an out-of-order worksheet: bands are grouped into at
 // most this many, each group's cells in a file of its own.
 constexpr size_t kSpillGroups = 64;
@@ -1074,22 +1161,26 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     const std::string path = CompleteName(request.External, settings.ProjectPath);
     Workbook book;
     std::vector<Workbook::Sheet> sheets;
-    if (!book.Open(path)) return Failed("Import", failed);
-    if (!book.ReadSheets(sheets) || sheets.empty())
+    if (!book.Open(path) || !book.ReadSheets(sheets))
         return book.Refusal().empty() ? Failed("Import", failed) : refuse(book.Refusal());
+    if (sheets.empty()) return refuse("The workbook lists no sheet.");
     size_t chosen = 0;
     if (sheets.size() > 1) {
+        // A name is listed with what the code page lacks as references,
+        // so that names differing only there stay apart.
         chosen = sheets.size();
+        size_t named = 0;
         for (size_t i = 0; i < sheets.size(); ++i)
-            if (Utf8ToCp1252(sheets[i].name) == request.Table) {
-                chosen = i;
-                break;
-            }
+            if (Utf8ToCp1252Kept(sheets[i].name) == request.Table && named++ == 0) chosen = i;
+        if (named > 1)
+            return refuse("The workbook holds " + IntegerText(static_cast<int64_t>(named)) +
+                          " sheets named \"" + request.Table +
+                          "\"; the import cannot tell which of them is meant.");
         if (chosen == sheets.size()) {
             ConverterOutcome o;
             o.Title = "Import";
             for (const auto& s : sheets)
-                o.TableChoices.push_back(Utf8ToCp1252(s.name));
+                o.TableChoices.push_back(Utf8ToCp1252Kept(s.name));
             return o;
         }
     }
@@ -1097,18 +1188,21 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     // The shared texts, read in pieces: however long a text in the part,
     // no more of it is kept than a cell holds.
     std::vector<std::string> shared;
-    std::vector<char> sharedCut;
+    std::unordered_map<size_t, uint64_t> sharedCut;
     std::unordered_map<size_t, Cp1252Changes> sharedChanges;
     if (zip_file_t* part = book.OpenEntry("xl/sharedStrings.xml")) {
         XmlPart texts(part, &control);
         size_t held = 0;
         bool tooMany = false;
-        auto keep = [&](std::string text, bool cut) {
-            held += text.size() + sizeof(std::string) + 1;
+        auto keep = [&](std::string text, uint64_t characters) {
+            held += text.size() + sizeof(std::string);
             if (tooMany || (tooMany = held > kMaxSharedTexts)) return;
             Cp1252Changes changes;
             shared.push_back(FinishedText(text, settings.FixExcelData, changes));
-            sharedCut.push_back(cut ? 1 : 0);
+            if (characters > kMaxCellText) {
+                sharedCut.emplace(shared.size() - 1, characters);
+                held += 64;
+            }
             if (changes.referenced != 0 || changes.malformed != 0) {
                 sharedChanges.emplace(shared.size() - 1, changes);
                 held += 64;
@@ -1122,14 +1216,14 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             book.TooLarge("xl/sharedStrings.xml", texts.BytesRead(), kMaxStreamedPart);
             return refuse(book.Refusal());
         }
-        if (!ok) return Failed("Import", failed);
+        if (!ok) return refuse(PartFailure("xl/sharedStrings.xml", texts));
         if (tooMany)
             return refuse("The workbook's shared texts take more than " + Mebibytes(kMaxSharedTexts) +
                           " MiB; the import holds at most that much.");
     }
     if (!book.Refusal().empty()) return refuse(book.Refusal());
 
-    std::vector<char> dateStyle;
+    std::vector<NumberShown> shownAs;
     if (std::string text; book.ReadEntry("xl/styles.xml", text)) {
         pugi::xml_document doc;
         if (doc.load_buffer(text.data(), text.size())) {
@@ -1142,12 +1236,12 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             for (pugi::xml_node xf : ss.child("cellXfs").children("xf")) {
                 const int id = xf.attribute("numFmtId").as_int();
                 const auto it = formats.find(id);
-                dateStyle.push_back(IsDateFormat(id, it == formats.end() ? none : it->second) ? 1 : 0);
+                shownAs.push_back(ShownAs(id, it == formats.end() ? none : it->second));
             }
         }
     }
     if (!book.Refusal().empty()) return refuse(book.Refusal());
-    const CellContext context{shared,        sharedCut,      dateStyle, settings.FixExcelData,
+    const CellContext context{shared,        sharedCut,      shownAs, settings.FixExcelData,
                               sharedChanges, book.Date1904()};
     std::vector<ColumnLosses> losses;
     CellContext measuring = context;
@@ -1173,6 +1267,9 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     // once is read, spilled and held each time, so each time counts.
     std::vector<uint64_t> rowCost;
     uint64_t cellsCost = 0;
+    // What the spill files take when the rows are out of order: every cell
+    // read, an empty one too.
+    uint64_t spillBytes = 0;
     {
         int64_t seen = 0, previousRow = 0;
         bool leadingBlank = false;
@@ -1200,6 +1297,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
                 // counted.
                 const uint64_t size = HeldSizeOf(c, context);
                 cellsCost += size;
+                spillBytes += kSpillCellBytes + size;
                 if (shared >= 0) {
                     if (!named && !header) layout.FieldOfLength(static_cast<size_t>(c.column - 1), size);
                     return;
@@ -1212,6 +1310,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
                 rowCost.resize(static_cast<size_t>(c.row) + 1, 0);
             rowCost[static_cast<size_t>(c.row)] += text.size() + noteBytes + kHeldCellBytes;
             if (cellsCost <= budget) cellsCost += text.size();
+            spillBytes += kSpillCellBytes + text.size() + noteBytes;
         };
         CellReader<decltype(measure)> cells(measure);
         XmlPart probe(book.OpenEntry(entry), &control);
@@ -1223,7 +1322,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             return refuse(book.Refusal());
         }
         if (probe.TooDeep()) return refuse(TooDeepRefusal(entry));
-        if (!ok) return Failed("Import", failed);
+        if (!ok) return refuse(PartFailure(entry, probe));
         if (!cells.BadReference().empty()) {
             const std::string sheet = "a worksheet has columns A to " + SheetColumnName(kMaxSheetColumns) +
                                       " and rows 1 to " + IntegerText(kMaxRows) + ".";
@@ -1250,6 +1349,11 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     if (cellsCost > budget)
         return refuse("The worksheet's cells hold at least " + IntegerText(static_cast<int64_t>(cellsCost)) +
                       " bytes of text, a cell named more than once counted each time. " +
+                      ImportAllowance(sourceBytes, kWorkbookSource));
+    if (!inOrder && spillBytes > budget)
+        return refuse("The worksheet's rows are out of order: putting them in order writes " +
+                      IntegerText(static_cast<int64_t>(spillBytes)) +
+                      " bytes of work files, every cell read counted, an empty one too. " +
                       ImportAllowance(sourceBytes, kWorkbookSource));
     if (!inOrder) {
         // Rows out of order are held a band at a time: a row must fit in one.
@@ -1330,7 +1434,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         XmlPart part(book.OpenEntry(entry), &control);
         const bool ok = part.Parse(reader);
         if (stopped || part.Stopped()) return stoppedOutcome();
-        if (!ok) return Failed("Import", failed);
+        if (!ok) return refuse(PartFailure(entry, part));
     } else {
         // The rows are put in bands of at most kBandBytes of held cells.
         // One more pass over the worksheet converts each cell and writes it
@@ -1381,7 +1485,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             XmlPart part(book.OpenEntry(entry), &control);
             const bool ok = part.Parse(reader);
             if (part.Stopped()) return stoppedOutcome();
-            if (!ok) return Failed("Import", failed);
+            if (!ok) return refuse(PartFailure(entry, part));
             for (SpillFile& s : spills)
                 spillOk = s.FinishWriting() && spillOk;
             for (const SpillFile& s : spills)
@@ -1437,11 +1541,21 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
             return "Cell " + SheetColumnName(column) + IntegerText(row) + " - ";
         };
         lossNotes += CharacterLossNotes(losses[i].characters, where);
-        if (losses[i].timeCells != 0)
-            lossNotes += where(losses[i].timeFirst) +
-                         "Dates kept without their time of day: " + IntegerText(losses[i].timeCells) +
-                         (losses[i].timeCells == 1 ? " cell" : " cells") +
-                         " of this variable, the first of them here." + std::string(CRLF) + std::string(CRLF);
+        const auto counted = [&](const CellCount& count, const std::string& what) {
+            if (count.cells != 0)
+                lossNotes += where(count.first) + what + ": " + IntegerText(count.cells) +
+                             (count.cells == 1 ? " cell" : " cells") +
+                             " of this variable, the first of them here." + std::string(CRLF) +
+                             std::string(CRLF);
+        };
+        counted(losses[i].times, "Dates kept without their time of day");
+        counted(losses[i].durations,
+                "Durations (elapsed time) kept as their number of days, 1.5 for 36 hours");
+        counted(losses[i].beforeFirstDay, "Dates before " +
+                                              std::string(book.Date1904() ? "01-01-1904" : "01-01-1900") +
+                                              ", where the workbook's dates begin, kept as the negative "
+                                              "number the cell holds");
+        counted(losses[i].unsaved, "Formulas saved without their value, left empty");
     }
     notes.insert(0, lossNotes);
 
@@ -1451,6 +1565,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     next.MeasuredWhat = "The worksheet makes";
     next.MeasuredSourceBytes = sourceBytes;
     next.MeasuredSource = kWorkbookSource;
+    next.NotesByCell = true;
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;
     ConverterOutcome o = ImportDelimited('\t', next, cp1252, control);

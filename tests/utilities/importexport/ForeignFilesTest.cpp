@@ -223,18 +223,21 @@ TEST_F(ForeignFiles, AWorkbookGivesTheCellsItHolds) {
         FastestOfThree([&] { names = WorkbookSheetNames(Fixture("many-sheets.xlsx")); });
     EXPECT_LT(wholeSheets, 30 * tenthSheets) << "the sheets were matched against each relationship";
     EXPECT_EQ(names.size(), 40000u);
+    // Their names are all one: the import cannot tell which is meant.
     o = Import(ImportSpreadsheet, "many-sheets.xlsx", false, "S");
-    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-    EXPECT_EQ(FileText(dir.File("n.dat")), "1\r\n");
+    EXPECT_EQ(o.Message,
+              "Import failed!\r\nThe workbook holds 40000 sheets named \"S\"; the import cannot tell "
+              "which of them is meant.");
 
     // A shared text of a megabyte is cut to the widest field, said so; a
     // cell naming a shared text the workbook lacks comes back empty, said
     // so; phonetic runs are no part of a text.
     o = Import(ImportSpreadsheet, "long-shared-text.xlsx", false);
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-    EXPECT_EQ(o.Report, "Cell A1 - The text was longer than 32767 characters and was cut.\r\n\r\n"
-                        "Cell B2 - The cell names shared text 7, which the workbook does not hold. The field "
-                        "was left empty.\r\n\r\n");
+    EXPECT_EQ(o.Report,
+              "Cell A1 - The text was longer than 32767 characters (it held 1048576) and was cut.\r\n\r\n"
+              "Cell B2 - The cell names shared text 7, which the workbook does not hold. The field "
+              "was left empty.\r\n\r\n");
     EXPECT_NE(o.Message.find("At least one error was encountered."), std::string::npos) << o.Message;
     EXPECT_NE(FileText(dir.File("n.cod")).find("Format = A32767"), std::string::npos);
     EXPECT_EQ(FileText(dir.File("n.dat")), std::string(32767, 'x') + "short & plain\r\n" + "short & plain" +
@@ -268,8 +271,9 @@ TEST_F(ForeignFiles, ADatabaseTextIsHeldToTheWidestField) {
 
     o = Import(ImportDatabase, "hostile.db", true, "Long");
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-    EXPECT_EQ(o.Report, "Row 1 Field b - The text was longer than 32767 characters and was cut.\r\n\r\n"
-                        "Row 2 Field c - The value is binary data. The field was left empty.\r\n\r\n");
+    EXPECT_EQ(o.Report,
+              "Row 1 Field b - The text was longer than 32767 characters (it held 40000) and was "
+              "cut.\r\n\r\nRow 2 Field c - The value is binary data. The field was left empty.\r\n\r\n");
     EXPECT_NE(FileText(dir.File("n.cod")).find("Format = A32767"), std::string::npos);
     // The fields a, c and b; a text's leading blanks are kept.
     EXPECT_EQ(FileText(dir.File("n.dat")),

@@ -251,8 +251,8 @@ TEST_F(ImportedValues, CharactersTheCodePageLacksAreKeptAndCounted) {
         }
     }
 
-    // A cell cut to the longest text is cut between two characters: the
-    // half of one is no byte sequence of its own.
+    // openpyxl keeps 32767 characters of a text, and so does the import:
+    // the accented one's two bytes count as one character.
     ConverterRequest r;
     r.Codebook = "n";
     r.Data = "n.dat";
@@ -262,9 +262,8 @@ TEST_F(ImportedValues, CharactersTheCodePageLacksAreKeptAndCounted) {
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
     const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
     ASSERT_EQ(s.records.size(), 1u);
-    EXPECT_EQ(s.records[0][0].size(), 32766u);
-    EXPECT_EQ(s.records[0][0].find_first_not_of('a'), std::string::npos);
-    EXPECT_EQ(o.Report, "Cell A1 - The text was longer than 32767 characters and was cut." + end);
+    EXPECT_EQ(s.records[0][0], std::string(32766, 'a') + "\xE9");
+    EXPECT_EQ(o.Report, "");
 }
 
 // openpyxl's dates in both date systems, its 1900 system's first days (day 1
@@ -310,6 +309,309 @@ TEST_F(ImportedValues, WorkbookDatesAreTheDatesItShows) {
             EXPECT_EQ(s.records[i][0], c.dates[i]) << i;
         EXPECT_EQ(o.Report, c.report);
     }
+}
+
+// A text's limit is counted in characters, whatever the bytes its file takes
+// for them: accented texts of workbooks (openpyxl's and XlsxWriter's in
+// constant_memory, which keep 32767 characters themselves, and one written
+// whole) and of UTF-8 and UTF-16 databases, tables without row numbers among
+// them, come in whole up to 32767 characters, and a longer one is cut there
+// with a note giving its length.
+TEST_F(ImportedValues, TextLimitsAreCountedInCharacters) {
+    if (!HavePythonModule("openpyxl") || !HavePythonModule("xlsxwriter"))
+        GTEST_SKIP() << "python3-openpyxl or python3-xlsxwriter is not installed";
+    RunPython(
+        "import openpyxl, os, sqlite3, sys, xlsxwriter\n"
+        "d = sys.argv[1]\n"
+        "E = '\\u00e9'\n"
+        "texts = [E * 20000, E * 32767, E * 40000, 'ab' + E]\n"
+        "wb = openpyxl.Workbook(); ws = wb.active; ws.append(['t', 'n'])\n"
+        "for i, t in enumerate(texts): ws.append([t, i + 1])\n"
+        "wb.save(os.path.join(d, 'o.xlsx'))\n"
+        "wb = xlsxwriter.Workbook(os.path.join(d, 'x.xlsx'), {'constant_memory': True})\n"
+        "ws = wb.add_worksheet(); ws.write_row(0, 0, ['t', 'n'])\n"
+        "for i, t in enumerate(texts[:2] + texts[3:]): ws.write_row(i + 1, 0, [t, i + 1])\n"
+        "wb.close()\n"
+        "import zipfile\n"
+        "with zipfile.ZipFile(os.path.join(d, 'raw.xlsx'), 'w') as z:\n"
+        "    z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/'\n"
+        "        'spreadsheetml/2006/main\"><sheets><sheet name=\"s\" sheetId=\"1\"/></sheets></workbook>')\n"
+        "    text = '<c t=\"inlineStr\"><is><t>%s</t></is></c>'\n"
+        "    cells = '<row>' + text % 't' + text % 'n' + '</row>' + ''.join(\n"
+        "        '<row>' + text % t + '<c><v>%d</v></c></row>' % (i + 1) for i, t in enumerate(texts))\n"
+        "    z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + cells + "
+        "'</sheetData></worksheet>')\n"
+        "texts.append(E * 60000)\n"
+        "for name, encoding, rowid in [('u8.db', 'UTF-8', ''), ('u16.db', 'UTF-16le', ''),\n"
+        "                              ('b16.db', 'UTF-16be', ''), ('key.db', 'UTF-8', ' WITHOUT ROWID'),\n"
+        "                              ('key16.db', 'UTF-16le', ' WITHOUT ROWID')]:\n"
+        "    db = sqlite3.connect(os.path.join(d, name))\n"
+        "    db.execute(\"PRAGMA encoding = '%s'\" % encoding)\n"
+        "    db.execute('CREATE TABLE t (t TEXT, n INTEGER PRIMARY KEY)' + rowid)\n"
+        "    db.executemany('INSERT INTO t VALUES (?, ?)', [(t, i + 1) for i, t in enumerate(texts)])\n"
+        "    db.commit(); db.close()\n");
+    const std::string e(1, '\xE9');
+    const auto times = [&](size_t n) {
+        std::string t;
+        for (size_t i = 0; i < n; ++i)
+            t += e;
+        return t;
+    };
+    const std::string cut = " - The text was longer than 32767 characters (it held ";
+    const std::string end = ") and was cut.\r\n\r\n";
+    const std::vector<std::string> workbook = {times(20000), times(32767), times(32767), "ab" + e};
+    std::vector<std::string> database = workbook;
+    database.push_back(times(32767));
+    const std::string databaseReport =
+        "Row 3 Field t" + cut + "40000" + end + "Row 5 Field t" + cut + "60000" + end;
+    const struct Case {
+        const char* file;
+        Importer importer;
+        std::vector<std::string> texts;
+        std::string report;
+    } cases[] = {
+        {"raw.xlsx", ImportSpreadsheet, workbook, "Cell A4" + cut + "40000" + end},
+        {"o.xlsx", ImportSpreadsheet, {times(20000), times(32767), times(32767), "ab" + e}, ""},
+        {"x.xlsx", ImportSpreadsheet, {times(20000), times(32767), "ab" + e}, ""},
+        {"u8.db", ImportDatabase, database, databaseReport},
+        {"u16.db", ImportDatabase, database, databaseReport},
+        {"b16.db", ImportDatabase, database, databaseReport},
+        {"key.db", ImportDatabase, database, databaseReport},
+        {"key16.db", ImportDatabase, database, databaseReport},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ConverterOutcome o = Import(c.importer, c.file);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+        ASSERT_EQ(s.records.size(), c.texts.size());
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            EXPECT_EQ(s.records[i][0], c.texts[i]) << i;
+            EXPECT_EQ(s.records[i][1], std::to_string(i + 1)) << i;
+        }
+        EXPECT_EQ(o.Report, c.report);
+    }
+}
+
+// The program's own workbook export of a 32767-character accented text
+// comes back whole.
+TEST_F(ImportedValues, AnExportedLongAccentedTextComesBack) {
+    const std::string text = std::string(32766, '\xE9') + "x";
+    WriteStudy(dir, "s", {{"T", "A32767", 1, "", ""}, {"N", "N2", 32768, "", ""}},
+               {text + " 1", std::string(32767, ' ') + " 2"});
+    ConverterRequest out = Names("s", "s.dat", "s.xlsx");
+    ASSERT_EQ(ExportSpreadsheet(out, settings, control).ErrorFlag, 0);
+    const ConverterOutcome o = Import(ImportSpreadsheet, "s.xlsx");
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+    ASSERT_EQ(s.records.size(), 2u);
+    EXPECT_EQ(s.records[0][0], text);
+    EXPECT_EQ(s.records[0][1], "1");
+    EXPECT_EQ(s.records[1][0], "");
+    EXPECT_EQ(o.Report, "");
+}
+
+// Sheets and tables whose names differ only in characters Windows-1252 lacks
+// are listed apart and the one chosen is imported; names that still cannot
+// be told apart are refused with the reason.
+TEST_F(ImportedValues, SheetsAndTablesNamedOutsideTheCodePageAreToldApart) {
+    if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+    RunPython("import openpyxl, os, sqlite3, sys\n"
+              "d = sys.argv[1]\n"
+              "def book(name, titles):\n"
+              "    wb = openpyxl.Workbook(); wb.remove(wb.active)\n"
+              "    for i, t in enumerate(titles):\n"
+              "        ws = wb.create_sheet(t); ws.append(['n']); ws.append([i + 1])\n"
+              "    wb.save(os.path.join(d, name))\n"
+              "def base(name, titles):\n"
+              "    db = sqlite3.connect(os.path.join(d, name))\n"
+              "    for i, t in enumerate(titles):\n"
+              "        db.execute('CREATE TABLE \"%s\" (n INTEGER)' % t)\n"
+              "        db.execute('INSERT INTO \"%s\" VALUES (?)' % t, (i + 1,))\n"
+              "    db.commit(); db.close()\n"
+              "names = ['\\u041c\\u0443\\u0436\\u0447\\u0438\\u043d\\u044b', "
+              "'\\u0416\\u0435\\u043d\\u0449\\u0438\\u043d\\u044b', 'Other']\n"
+              "book('s.xlsx', names); base('s.db', names)\n"
+              "book('same.xlsx', ['\\u041c', '&#1052;']); base('same.db', ['\\u041c', '&#1052;'])\n");
+    const std::string men = "&#1052;&#1091;&#1078;&#1095;&#1080;&#1085;&#1099;";
+    const std::string women = "&#1046;&#1077;&#1085;&#1097;&#1080;&#1085;&#1099;";
+    const struct Case {
+        const char* file;
+        Importer importer;
+        const char* kind;
+    } cases[] = {{"s.xlsx", ImportSpreadsheet, "workbook holds 2 sheets"},
+                 {"s.db", ImportDatabase, "database holds 2 tables"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ConverterOutcome choose = Import(c.importer, c.file);
+        EXPECT_EQ(choose.TableChoices, (std::vector<std::string>{men, women, "Other"}));
+        const std::vector<std::string> listed = c.importer == ImportSpreadsheet
+                                                    ? WorkbookSheetNames(dir.File(c.file))
+                                                    : DatabaseTableNames(dir.File(c.file));
+        EXPECT_EQ(listed, choose.TableChoices);
+        for (const auto& [name, value] : {std::pair{men, "1"}, std::pair{women, "2"}}) {
+            const ConverterOutcome o = Import(c.importer, c.file, name);
+            ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+            const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+            ASSERT_EQ(s.records.size(), 1u);
+            EXPECT_EQ(s.records[0][0], value);
+        }
+        const std::string same = std::string(c.file).replace(0, 1, "same");
+        const ConverterOutcome both = Import(c.importer, same);
+        EXPECT_EQ(both.TableChoices, (std::vector<std::string>{"&#1052;", "&#1052;"}));
+        const ConverterOutcome refused = Import(c.importer, same, "&#1052;");
+        EXPECT_EQ(refused.ErrorFlag, -1);
+        EXPECT_EQ(refused.Message, "Import failed!\r\nThe " + std::string(c.kind) +
+                                       " named \"&#1052;\"; the import cannot tell which of them is meant.");
+    }
+}
+
+// Elapsed times are durations, not dates: their cells keep the number of
+// days they hold, and the report says so. A formula saved without its value
+// (openpyxl's) is counted; one with its value (XlsxWriter's) keeps it. A
+// date before the 1904 system's first day is a negative number, noted.
+TEST_F(ImportedValues, DurationsFormulasAndEarlyDatesAreReported) {
+    if (!HavePythonModule("openpyxl") || !HavePythonModule("xlsxwriter"))
+        GTEST_SKIP() << "python3-openpyxl or python3-xlsxwriter is not installed";
+    RunPython("import datetime, openpyxl, os, sys, xlsxwriter\n"
+              "from openpyxl.utils.datetime import CALENDAR_MAC_1904\n"
+              "d = sys.argv[1]\n"
+              "wb = openpyxl.Workbook(); ws = wb.active; wb.epoch = CALENDAR_MAC_1904\n"
+              "ws.append(['hours', 'minutes', 'sum', 'when'])\n"
+              "rows = [(1.5, 90 / 1440, '=A2+B2', -1), (7.5 / 24, 675 / 86400, None, 1),\n"
+              "        (400, 2, '=A3*2', -730), (None, None, '=SUM(A2:A4)', 365)]\n"
+              "for r in rows: ws.append(list(r))\n"
+              "for row in ws.iter_rows(min_row=2):\n"
+              "    row[0].number_format = '[h]:mm'; row[1].number_format = '[mm]:ss'\n"
+              "    row[3].number_format = 'mm-dd-yyyy'\n"
+              "wb.save(os.path.join(d, 'o.xlsx'))\n"
+              "wb = xlsxwriter.Workbook(os.path.join(d, 'x.xlsx'), {'constant_memory': True})\n"
+              "ws = wb.add_worksheet(); ws.write_row(0, 0, ['v', 'f'])\n"
+              "ws.write_number(1, 0, 20); ws.write_formula(1, 1, '=A2*2', None, 40)\n"
+              "ws.write_number(2, 0, 1.5, wb.add_format({'num_format': '[h]:mm:ss'}))\n"
+              "wb.close()\n");
+    const std::string end = " of this variable, the first of them here.\r\n\r\n";
+    {
+        const ConverterOutcome o = Import(ImportSpreadsheet, "o.xlsx");
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+        ASSERT_EQ(s.records.size(), 4u);
+        const std::vector<std::vector<std::string>> expected = {
+            {"1.5000", ".0625000", "", "-1"},
+            {".3125", ".0078125", "", "01-02-1904"},
+            {"400.0000", "2.0000000", "", "-730"},
+            {"", "", "", "12-31-1904"},
+        };
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(s.records[i], expected[i]) << i;
+        const std::string durations =
+            "Durations (elapsed time) kept as their number of days, 1.5 for 36 hours: ";
+        EXPECT_EQ(o.Report,
+                  "Cell A2 - " + durations + "3 cells" + end + "Cell B2 - " + durations + "3 cells" + end +
+                      "Cell C2 - Formulas saved without their value, left empty: 3 cells" + end +
+                      "Cell D2 - Dates before 01-01-1904, where the workbook's dates begin, kept as "
+                      "the negative number the cell holds: 2 cells" +
+                      end);
+    }
+    {
+        const ConverterOutcome o = Import(ImportSpreadsheet, "x.xlsx");
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+        ASSERT_EQ(s.records.size(), 2u);
+        EXPECT_EQ(s.records[0], (std::vector<std::string>{"20.0", "40"}));
+        EXPECT_EQ(s.records[1], (std::vector<std::string>{"1.5", ""}));
+        EXPECT_EQ(o.Report, "Cell A3 - Durations (elapsed time) kept as their number of days, 1.5 for 36 "
+                            "hours: 1 cell" +
+                                end);
+    }
+}
+
+// A workbook or database that cannot be read says why below "Import
+// failed!": a file that is no zip archive or only half of one, parts nested
+// deeper than a workbook's, a database whose header names a page size its
+// pages do not have, one with a change left in its journal.
+TEST_F(ImportedValues, UnreadableFilesSayWhy) {
+    if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+    RunPython(
+        "import openpyxl, os, shutil, sqlite3, sys, zipfile\n"
+        "d = sys.argv[1]\n"
+        "p = lambda name: os.path.join(d, name)\n"
+        "wb = openpyxl.Workbook(); ws = wb.active; ws.append(['n']); ws.append([1]); wb.save(p('ok.xlsx'))\n"
+        "whole = open(p('ok.xlsx'), 'rb').read()\n"
+        "open(p('half.xlsx'), 'wb').write(whole[:len(whole) // 2])\n"
+        "open(p('text.xlsx'), 'wb').write(b'n\\r\\n1\\r\\n' * 20)\n"
+        "deep = '<a>' * 300 + '</a>' * 300\n"
+        "for name, part, before in [('deep-sheet.xlsx', 'xl/worksheets/sheet1.xml', '<sheetData>'),\n"
+        "                           ('bad-sheet.xlsx', 'xl/worksheets/sheet1.xml', '</sheetData>')]:\n"
+        "    with zipfile.ZipFile(p('ok.xlsx')) as src, zipfile.ZipFile(p(name), 'w') as dst:\n"
+        "        for item in src.infolist():\n"
+        "            data = src.read(item.filename).decode()\n"
+        "            if item.filename == part:\n"
+        "                data = data.replace(before, before + (deep if 'deep' in name else '<x>'), 1)\n"
+        "            dst.writestr(item, data)\n"
+        "db = sqlite3.connect(p('a.db'), isolation_level=None)\n"
+        "db.execute('CREATE TABLE t (n INTEGER)')\n"
+        "db.execute('BEGIN'); db.executemany('INSERT INTO t VALUES (?)', [(i,) for i in range(1000)]); "
+        "db.execute('COMMIT')\n"
+        "db.execute('BEGIN'); db.execute('UPDATE t SET n = n + 1'); db.execute('PRAGMA cache_size = 1')\n"
+        "db.execute('DELETE FROM t WHERE n > 10')\n"
+        "shutil.copy(p('a.db'), p('hot.db')); shutil.copy(p('a.db-journal'), p('hot.db-journal'))\n"
+        "db.execute('ROLLBACK'); db.close()\n"
+        "b = bytearray(open(p('a.db'), 'rb').read()); b[16:18] = (512).to_bytes(2, 'big')\n"
+        "open(p('page.db'), 'wb').write(b)\n");
+    const struct Case {
+        const char* file;
+        Importer importer;
+        std::string why;
+    } cases[] = {
+        {"text.xlsx", ImportSpreadsheet,
+         "The file cannot be read as a workbook (a zip archive): Not a zip archive."},
+        {"half.xlsx", ImportSpreadsheet,
+         "The file cannot be read as a workbook (a zip archive): Not a zip archive."},
+        {"deep-sheet.xlsx", ImportSpreadsheet,
+         "The workbook's part \"xl/worksheets/sheet1.xml\" nests its elements more than 256 deep; no "
+         "worksheet "
+         "needs that many."},
+        {"bad-sheet.xlsx", ImportSpreadsheet,
+         "The workbook's part \"xl/worksheets/sheet1.xml\" is not well-formed XML: mismatched tag at line "
+         "1."},
+        {"hot.db", ImportDatabase,
+         "The database has a change left unfinished in the journal beside it, which only a program that "
+         "writes "
+         "the database can undo. Open it in the program that made it, then import again."},
+        {"page.db", ImportDatabase,
+         "The database cannot be read: malformed database schema (?) (its header or its pages do not hold "
+         "together)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.Write("n.cod", "kept");
+        const ConverterOutcome o = Import(c.importer, c.file);
+        EXPECT_EQ(o.ErrorFlag, -1);
+        EXPECT_EQ(o.Message, "Import failed!\r\n" + c.why);
+        EXPECT_EQ(FileText(dir.File("n.cod")), "kept");
+    }
+}
+
+// What the delimited import says of a workbook's values names the cell: a
+// text in a numeric field and a number wider than its field of an existing
+// study are found by their cells, the header row counted.
+TEST_F(ImportedValues, AWorkbooksNotesNameTheirCells) {
+    if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+    WriteStudy(dir, "n", {{"A", "N2", 1, "", ""}, {"B", "N2", 3, "", ""}}, {});
+    RunPython("import openpyxl, os, sys\n"
+              "wb = openpyxl.Workbook(); ws = wb.active\n"
+              "for r in [['A', 'B'], [1, 2], [3, 'x'], [5, 123], [7, 8]]: ws.append(r)\n"
+              "wb.save(os.path.join(sys.argv[1], 'n.xlsx'))\n");
+    ConverterRequest r = Names("n", "n.dat", "n.xlsx");
+    r.UseExistingCodebook = true;
+    const ConverterOutcome o = ImportSpreadsheet(r, settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+    EXPECT_EQ(s.records,
+              (std::vector<std::vector<std::string>>{{"1", "2"}, {"3", ""}, {"5", ""}, {"7", "8"}}));
+    EXPECT_EQ(o.Report, "Cell B3 - Data was not numeric. Variable was set to blank.\r\n\r\n"
+                        "Cell B4 - Data was longer than the field width. Variable was set to blank.\r\n\r\n");
 }
 
 } // namespace

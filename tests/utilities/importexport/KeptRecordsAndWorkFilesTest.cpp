@@ -155,27 +155,32 @@ TEST_F(KeptRecords, AWorkbookKeepsTheLastRecordWithoutAValue) {
 
 // A stored value longer than the engine loads at once (98301 bytes), text
 // or binary, is cut or left out with the note of a shorter one, in a file of
-// either text encoding; the rest of the table comes in.
+// either text encoding and in a table without row numbers (read by its
+// key); the note gives the text's length in characters; the rest of the
+// table comes in.
 TEST_F(KeptRecords, ALongValueIsCutNotTheTableRefused) {
     const std::string rows =
         "rows = [(1, 'x' * 98301, b'\\x01' * 98301), (2, 'y' * 98302, b'\\x02' * 98302),\n"
         "        (3, '\\u00e9' * 60000, os.urandom(1 << 20)), (4, ' short', None)]\n";
-    RunPython(rows + "for name, encoding in (('utf8.db', 'UTF-8'), ('utf16.db', 'UTF-16le'), "
-                     "('utf16be.db', 'UTF-16be')):\n"
-                     "    d = sqlite3.connect(name)\n"
-                     "    d.execute(\"PRAGMA encoding = '%s'\" % encoding)\n"
-                     "    d.execute('CREATE TABLE t (a INTEGER, b TEXT, c BLOB)')\n"
-                     "    d.executemany('INSERT INTO t VALUES (?, ?, ?)', rows)\n"
-                     "    d.commit()\n"
-                     "d = sqlite3.connect('norowid.db')\n"
-                     "d.execute('CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT) WITHOUT ROWID')\n"
-                     "d.execute('INSERT INTO t VALUES (1, ?)', ('z' * 98302,))\n"
-                     "d.commit()\n");
-    const std::string cut = " - The text was longer than 32767 characters and was cut.";
+    RunPython(rows +
+              "for name, encoding in (('utf8.db', 'UTF-8'), ('utf16.db', 'UTF-16le'), "
+              "('utf16be.db', 'UTF-16be')):\n"
+              "    d = sqlite3.connect(name)\n"
+              "    d.execute(\"PRAGMA encoding = '%s'\" % encoding)\n"
+              "    d.execute('CREATE TABLE t (a INTEGER, b TEXT, c BLOB)')\n"
+              "    d.executemany('INSERT INTO t VALUES (?, ?, ?)', rows)\n"
+              "    d.commit()\n"
+              "d = sqlite3.connect('norowid.db')\n"
+              "d.execute('CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT) WITHOUT ROWID')\n"
+              "d.executemany('INSERT INTO t VALUES (?, ?)', [(2, '\\u00e9' * 50000), (1, 'z' * 98302),\n"
+              "                                                (3, 'w')])\n"
+              "d.commit()\n");
+    const std::string cut = " - The text was longer than 32767 characters (it held ";
     const std::string binary = " - The value is binary data. The field was left empty.";
-    const std::vector<std::string> notes = {"Row 1 Field b" + cut, "Row 1 Field c" + binary,
-                                            "Row 2 Field b" + cut, "Row 2 Field c" + binary,
-                                            "Row 3 Field b" + cut, "Row 3 Field c" + binary};
+    const std::vector<std::string> notes = {
+        "Row 1 Field b" + cut + "98301) and was cut.", "Row 1 Field c" + binary,
+        "Row 2 Field b" + cut + "98302) and was cut.", "Row 2 Field c" + binary,
+        "Row 3 Field b" + cut + "60000) and was cut.", "Row 3 Field c" + binary};
     const std::string data = "1" + std::string(32767, 'x') + " \r\n2" + std::string(32767, 'y') + " \r\n3" +
                              std::string(32767, '\xe9') + " \r\n4 short" + std::string(32767 - 6, ' ') +
                              " \r\n";
@@ -187,12 +192,13 @@ TEST_F(KeptRecords, ALongValueIsCutNotTheTableRefused) {
         EXPECT_EQ(Notes(o.Report), notes);
         EXPECT_EQ(FileText(dir.File("n.dat")), data);
     }
-    // A table without row numbers cannot be read in part: refused, saying
-    // what the import reads.
     const ConverterOutcome o = ImportDatabase(Names("n", "n.dat", "norowid.db"), settings, control);
-    EXPECT_EQ(o.ErrorFlag, -1);
-    EXPECT_EQ(o.Message, "Import failed!\r\nA value in row 1 of the table is longer than the 98301 bytes the "
-                         "import reads of a value.");
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(Notes(o.Report), (std::vector<std::string>{"Row 1 Field b" + cut + "98302) and was cut.",
+                                                         "Row 2 Field b" + cut + "50000) and was cut."}));
+    EXPECT_EQ(FileText(dir.File("n.dat")), "1" + std::string(32767, 'z') + "\r\n2" +
+                                               std::string(32767, '\xe9') + "\r\n3w" +
+                                               std::string(32766, ' ') + "\r\n");
 }
 
 // A database in WAL mode is read without a file made beside it; one that its

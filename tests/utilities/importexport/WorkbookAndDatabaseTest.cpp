@@ -366,7 +366,8 @@ TEST_F(WorkbookTest, BrokenWorkbookFailsWithoutTouchingTheStudy) {
     WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
     const ConverterOutcome o = ImportSpreadsheet(Names("s", "s.dat", "bad.xlsx"), settings, control);
     EXPECT_EQ(o.ErrorFlag, -1);
-    EXPECT_EQ(o.Message, "Import failed!");
+    EXPECT_EQ(o.Message,
+              "Import failed!\r\nThe file cannot be read as a workbook (a zip archive): Not a zip archive.");
     EXPECT_EQ(FileText(dir.File("s.dat")), "1\r\n");
 }
 
