@@ -1789,6 +1789,13 @@ void AnalysisForm::RunFinished() {
     lastCaretLine_ = -1;
     AnalysisText_PosChange(true);
     raise();
+    // The run went on past a procedure that failed; its end says which did.
+    if (!lastReport_.ProcedureFailures.empty()) {
+        std::string text;
+        for (const std::string& failure : lastReport_.ProcedureFailures)
+            text += (text.empty() ? "" : "\r\n") + failure;
+        ShowMessage(text, std::string(kRunErrorTitle), kStyleError);
+    }
     if (RunEnded) RunEnded();
 }
 
