@@ -50,6 +50,11 @@ void BatchFrontEnd::Notice(const std::string& text) {
     PrintMessage(text, kStyleWarning);
 }
 
+void BatchFrontEnd::Failure(const std::string& text) {
+    ClearProgress();
+    PrintMessage(text, kStyleError);
+}
+
 bool BatchFrontEnd::ShowResults(const ShownResults& results) {
     (void)results;
     return true;

@@ -18,6 +18,7 @@ public:
     void Progress(const RunProgress& progress) override;
     int Message(const std::string& text, const std::string& title, int style) override;
     void Notice(const std::string& text) override;
+    void Failure(const std::string& text) override;
     bool ShowResults(const ShownResults& results) override;
     bool LoadProcedureFile(const std::string& path, std::string& text) override;
 

@@ -205,5 +205,7 @@ int RunBatch(const BatchOptions& options, const std::atomic<bool>& interrupted) 
     } else {
         Say("the procedures wrote no results", kStyleInformation);
     }
-    return report.Notices.empty() ? kExitDone : kExitRunError;
+    // A procedure that failed or gave no results makes the run's status a
+    // failure, though the others' results are written.
+    return report.Notices.empty() && report.ProcedureFailures.empty() ? kExitDone : kExitRunError;
 }

@@ -639,3 +639,50 @@ TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkToAnotherStudy) {
         EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
     }
 }
+
+// A procedure that cannot go on at run time ends its own results with the
+// reason, and the run goes on: the document holds the FREQUENCIES before
+// it and the LIST after it, and the exit status says a step failed. Here
+// the data file cannot be read (a folder in its place), or the MAP's work
+// file cannot be removed (a folder of that name holding a file).
+TEST_F(OrvalisRunTest, AProcedureThatFailsAtRunTimeEndsItsOwnResultsAndTheRunGoesOn) {
+    fs::copy_file(project.File("Satisfaction.cod"), project.File("Broken.cod"));
+    fs::create_directory(project.File("Broken.dat"));
+    const struct {
+        const char* name;
+        std::string procedure, failure;
+        std::string blocker; // a folder made before the run
+    } cases[] = {
+        {"a data file it cannot read", "STUDY Broken\r\nTITLE Broken counts\r\nFREQUENCIES OVERALL\r\n..\r\n",
+         "Procedure 2 (FREQUENCIES) failed: ", ""},
+        {"a Map work file that cannot be removed",
+         "STUDY Satisfaction\r\nTITLE Broken map\r\nMAP VALUE BY REGION\r\n..\r\n",
+         "Procedure 2 (MAP) failed: Cannot remove " + project.File("Orvalis-Map") + ": ",
+         project.File("Orvalis-Map")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.blocker.empty()) project.Write(fs::path(c.blocker).filename().string() + "/keep", "x");
+        project.Write("three.pro",
+                      "STUDY Satisfaction\r\nTITLE Counts before\r\nFREQUENCIES OVERALL\r\n..\r\n" +
+                          c.procedure + "STUDY Satisfaction\r\nTITLE Listing after\r\nLIST ID\r\n..\r\n");
+        const Outcome o = Run({"three.pro"});
+        EXPECT_EQ(o.status, 3) << o.err;
+        const size_t at = o.err.find("orvalis-run: error: " + c.failure);
+        ASSERT_NE(at, std::string::npos) << o.err;
+        const std::string line = o.err.substr(at, o.err.find('\n', at) - at);
+        const std::string reason = line.substr(line.find(" failed: ") + 9);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(o.out, project.File("three.rtf") + "\n");
+        const std::string text = Unrtf(project.File("three.rtf"));
+        const size_t before = text.find("Counts before");
+        const size_t failed = text.find(reason);
+        const size_t after = text.find("Listing after");
+        EXPECT_NE(before, std::string::npos) << text;
+        EXPECT_NE(failed, std::string::npos) << reason << "\n" << text;
+        EXPECT_NE(after, std::string::npos) << text;
+        EXPECT_LT(before, failed);
+        EXPECT_LT(failed, after);
+        if (!c.blocker.empty()) fs::remove_all(c.blocker);
+    }
+}

@@ -448,10 +448,11 @@ bool RunController::RunPasses(Session& session, int number) {
         std::string message;
         CompileProcedure(flag, position, message);
         if (flag != 0) {
-            // A MERGE or RUN that failed leaves nothing that could be run.
-            const std::string text = "Procedure" + Str(number) + " could not be run: " + message;
-            frontEnd_.Message(text, std::string(kRunErrorTitle), kStyleError);
-            return Fail(session.report, text);
+            // A MERGE or RUN that failed leaves nothing that could be run;
+            // the next procedure still runs.
+            ProcedureFailed(session, message, "Procedure" + Str(number) + " could not be run: " + message);
+            if (!run.StopRequested() && !ShowAndOffer(session, number)) return false;
+            break;
         }
         if (s.PassesDone != 0) break;
         if (!run.StopRequested()) {
@@ -510,8 +511,9 @@ bool RunController::Dispatch(Session& session, int number) {
     std::string message;
     ReadCodeBook(0, s.CodebookPaths[0], flag, message);
     if (flag != 0) {
-        frontEnd_.Message(message, std::string(kRunErrorTitle), kStyleError);
-        return Fail(session.report, message);
+        ProcedureFailed(session, message,
+                        "Procedure" + Str(number) + " (" + std::string(entry->Name) + ") failed: " + message);
+        return true;
     }
     Codebook().VarNames[0] = "RECORD";
 
@@ -521,12 +523,63 @@ bool RunController::Dispatch(Session& session, int number) {
     // Notes a stopped routine did not print belong to no later procedure.
     run.Writer.SetClosingNotes({});
     if (run.Errors.Failed()) {
-        const std::string text = "Procedure" + Str(number) + " (" + std::string(entry->Name) +
-                                 ") failed: " + run.Errors.ErrorMessage;
-        frontEnd_.Message(text, std::string(kRunErrorTitle), kStyleError);
-        return Fail(session.report, text);
+        const std::string reason = run.Errors.ErrorMessage;
+        run.Errors.Clear();
+        ProcedureFailed(session, reason,
+                        "Procedure" + Str(number) + " (" + std::string(entry->Name) + ") failed: " + reason);
     }
     return true;
+}
+
+// A procedure that cannot go on ends its results with the reason, what it
+// printed before staying; the run goes on with the next procedure, and its
+// report says which failed.
+void RunController::ProcedureFailed(Session& session, const std::string& reason, const std::string& note) {
+    session.report.ProcedureFailures.push_back(note);
+    frontEnd_.Failure(note);
+    if (FileResult r = EndResultsWith(session, reason); !r) {
+        session.report.ProcedureFailures.push_back(r.Message);
+        frontEnd_.Failure(r.Message);
+    }
+}
+
+FileResult RunController::EndResultsWith(Session& session, const std::string& reason) {
+    ResultsWriter& writer = session.run.Writer;
+    ResultsWriterState& w = writer.State();
+    const std::string text = EscapeRtfText(reason);
+    auto endWithReason = [&] {
+        writer.EndLine();
+        writer.PrintResults(text);
+        writer.EndLine();
+    };
+    // A document the routine left open: what it printed stays.
+    if (w.OutputFile) {
+        if (w.OutputStatus) {
+            endWithReason();
+            writer.FinishLastPage();
+            writer.PrintResults("}\r\n");
+            return writer.CloseResultsFile();
+        }
+        writer.Discard();
+    }
+    if (session.resultsPath.empty()) return FileResult{};
+    std::string document;
+    if (!PathExists(session.resultsPath)) return WriteNotAvailable(session, reason);
+    std::string error;
+    if (!ReadWholeFile(session.resultsPath, document, &error)) return FileFailure(error);
+    // A finished document that does not say why gets the reason at its end.
+    const std::size_t end = document.find_last_of('}');
+    if (end == std::string::npos) return WriteNotAvailable(session, reason);
+    if (document.find(text) != std::string::npos) return FileResult{};
+    document.resize(end);
+    if (FileResult r = writer.OpenResultsFile(session.resultsPath); !r) {
+        writer.CloseResultsFile();
+        return r;
+    }
+    writer.PrintResults(document);
+    endWithReason();
+    writer.PrintResults("}\r\n");
+    return writer.CloseResultsFile();
 }
 
 bool RunController::ShowAndOffer(Session& session, int number) {

@@ -47,9 +47,9 @@ enum class RunEnd {
     NothingToRun,  // an empty text
     SyntaxError,   // a procedure failed the syntax test; nothing was processed
     SyntaxCorrect, // test only, and every procedure passed
-    Completed,     // every procedure was processed
+    Completed,     // every procedure was processed (some may have failed: ProcedureFailures)
     Stopped,       // a stop request ended the run
-    Failed,        // a file could not be read, written or removed, or a procedure failed
+    Failed,        // the run could not go on (a file of its own, an error that escaped)
 };
 
 struct RunSyntaxError {
@@ -81,6 +81,9 @@ struct RunReport {
     std::vector<std::string> Notices;           // procedures that gave no results
     std::vector<std::string> BatchResultsFiles; // finished batch results files, in order
     int ProceduresProcessed = 0;
+    // Procedures that could not go on: each ended its results with the
+    // reason, and the run went on with the next one.
+    std::vector<std::string> ProcedureFailures;
     RunSettingsChanges SettingsChanges;
 };
 
@@ -111,6 +114,8 @@ private:
     bool ShowAndOffer(Session& session, int number);
     bool OfferMerge(Session& session);
     FileResult WriteNotAvailable(Session& session, const std::string& message);
+    void ProcedureFailed(Session& session, const std::string& reason, const std::string& note);
+    FileResult EndResultsWith(Session& session, const std::string& reason);
     static bool Fail(RunReport& report, const std::string& message);
 
     const ProcedureRoutineEntry* FindRoutine(int type) const;

@@ -39,6 +39,9 @@ public:
     // A note that needs no answer (a procedure that could not run); the run
     // goes on.
     virtual void Notice(const std::string& text) { (void)text; }
+    // A procedure that failed part-way (its results say why); the run goes
+    // on.
+    virtual void Failure(const std::string& text) { Notice(text); }
     // Selects characters [start, end) of the procedure text (0-based): the
     // line of a syntax error.
     virtual void SelectText(int64_t start, int64_t end) {

@@ -14,6 +14,7 @@
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
 #include "websurvey/publish/ServerProfileRules.h"
+#include "websurvey/responses/ResponseFile.h"
 
 namespace fs = std::filesystem;
 
@@ -150,26 +151,15 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
 
 bool PageHoldsResponses(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    // A response file edited or copied on another system may end its lines
-    // with CR LF, LF or a lone CR: each is one line end.
-    std::string line;
-    bool start = false;
-    auto endLine = [&] {
-        const bool holds = start && line.rfind("Respondent_ID: ", 0) == 0;
-        start = line.rfind("Orvalis_ID", 0) == 0;
-        line.clear();
-        return holds;
-    };
-    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && in.peek() == '\n') in.get();
-            if (endLine()) return true;
-        } else if (line.size() < 64) {
-            // Only a line's start is compared.
-            line += static_cast<char>(c);
-        }
+    // Read as the import reads a response file, whatever its line ends and
+    // form (a byte-order mark, UTF-16).
+    ResponseEntryProbe probe;
+    std::string buffer(std::size_t{1} << 16, '\0');
+    while (!probe.Found() && in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        probe.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
     }
-    return endLine();
+    return probe.Finish();
 }
 
 std::string PageHoldsResponsesText(const std::string& page) {

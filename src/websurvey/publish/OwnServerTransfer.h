@@ -59,10 +59,10 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
                          const std::string& htmlName, const std::string& scriptName,
                          const std::string& codebookPath);
 
-// Whether a page holds a response entry (a line that begins with
-// "Orvalis_ID" and, next, its "Respondent_ID: " line): a response download
-// an earlier build allowed may have written the response file over it, and
-// an upload would publish every answer.
+// Whether a page holds a response entry as the import reads one
+// (ResponseEntryProbe): a response download an earlier build allowed may
+// have written the response file over it, and an upload would publish every
+// answer.
 bool PageHoldsResponses(const std::string& path);
 // The message of an upload refused for such a page.
 std::string PageHoldsResponsesText(const std::string& page);

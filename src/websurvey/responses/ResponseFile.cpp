@@ -57,7 +57,7 @@ public:
         auto beginsEntry = [&](const std::string& l) {
             // An empty e-mail marker marks nothing: every line a start line
             // would import nothing at all.
-            return StartsWith(l, "Orvalis_ID") || StartsWith(l, o_.StartEmailHeader);
+            return StartsWith(l, kWebStartLine) || StartsWith(l, o_.StartEmailHeader);
         };
         for (;;) {
             // A Stop ends the reading at the next line; what was read is then
@@ -80,7 +80,7 @@ public:
                 }
                 if (!found) break;
             }
-            ip = StartsWith(line, "Orvalis_ID") ? Trim(Mid(line, 12)) : std::string();
+            ip = StartsWith(line, kWebStartLine) ? Trim(Mid(line, 12)) : std::string();
             ++entry;
             const std::string n = IntegerText(entry);
             bool ended = false;
@@ -93,8 +93,8 @@ public:
                 }
                 const std::string& h = lines[at++];
                 if (StartsWith(h, o_.EmailDateField)) date = Trim(h.substr(o_.EmailDateField.size()));
-                if (StartsWith(h, "Respondent_ID:")) id = Trim(Mid(h, 15));
-                if (StartsWith(h, "Date_Time:")) {
+                if (StartsWith(h, kRespondentIdLine)) id = Trim(Mid(h, 15));
+                if (StartsWith(h, kDateTimeLine)) {
                     date = Trim(Mid(h, 11));
                     ended = true;
                 }
@@ -404,22 +404,183 @@ ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const Respon
 std::vector<std::string> ResponseLines(const std::string& bytes, const StopControl* stop,
                                        const ResponseProgress& progress) {
     std::vector<std::string> lines;
+    ResponseLineSplitter splitter([&lines](std::string_view line) { lines.push_back(SourceLine(line)); });
     const std::string_view text(bytes);
-    size_t start = 0;
-    uint64_t turns = 0;
-    while (start < text.size()) {
-        if (stop && stop->StopRequested()) break;
-        if (progress && (++turns & 0xFFFF) == 0) progress(start, text.size());
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view l = text.substr(start, end - start);
-        // A line ends in LF, CR LF or CR CR LF.
-        for (int k = 0; k < 2 && !l.empty() && l.back() == '\r'; ++k)
-            l.remove_suffix(1);
-        lines.push_back(SourceLine(l));
-        start = end + 1;
+    constexpr size_t kPiece = size_t{1} << 20;
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+        if (stop && stop->StopRequested()) return lines;
+        if (progress && at > 0) progress(at, text.size());
+        splitter.Feed(text.substr(at, kPiece));
     }
+    splitter.Finish();
     return lines;
+}
+
+ResponseLineSplitter::ResponseLineSplitter(Sink sink, size_t keep) : sink_(std::move(sink)), keep_(keep) {}
+
+void ResponseLineSplitter::Feed(std::string_view bytes) {
+    if (form_ == Form::Unknown) {
+        lead_.append(bytes);
+        if (lead_.size() < 3) return;
+        Decide();
+        return;
+    }
+    if (form_ == Form::Utf8)
+        Split(bytes);
+    else
+        FeedUtf16(bytes);
+}
+
+void ResponseLineSplitter::Decide() {
+    std::string lead;
+    lead.swap(lead_);
+    int first[3] = {-1, -1, -1};
+    for (size_t i = 0; i < 3 && i < lead.size(); ++i)
+        first[i] = static_cast<unsigned char>(lead[i]);
+    const auto byte = [&first](size_t i) { return first[i]; };
+    size_t skip = 0;
+    form_ = Form::Utf8;
+    if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+        skip = 3;
+    } else if (byte(0) == 0xFF && byte(1) == 0xFE) {
+        form_ = Form::Utf16Le;
+        skip = 2;
+    } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
+        form_ = Form::Utf16Be;
+        skip = 2;
+    } else if (byte(0) > 0 && byte(1) == 0) {
+        // Text holds no NUL byte: one beside the first character is half of it.
+        form_ = Form::Utf16Le;
+    } else if (byte(0) == 0 && byte(1) > 0) {
+        form_ = Form::Utf16Be;
+    }
+    Feed(std::string_view(lead).substr(std::min(skip, lead.size())));
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+} // namespace
+
+void ResponseLineSplitter::FeedUtf16(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const int b = static_cast<unsigned char>(c);
+        if (oddByte_ < 0) {
+            oddByte_ = b;
+            continue;
+        }
+        const auto unit =
+            static_cast<char16_t>(form_ == Form::Utf16Le ? (b << 8) | oddByte_ : (oddByte_ << 8) | b);
+        oddByte_ = -1;
+        if (high_ != 0) {
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                AppendUtf8(text, 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (unit - 0xDC00));
+                high_ = 0;
+                continue;
+            }
+            AppendUtf8(text, kReplacement);
+            high_ = 0;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            high_ = unit;
+        else if (unit >= 0xDC00 && unit <= 0xDFFF)
+            AppendUtf8(text, kReplacement);
+        else
+            AppendUtf8(text, unit);
+    }
+    Split(text);
+}
+
+void ResponseLineSplitter::Split(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            // The CR before it ended the line already.
+            if (!afterCr_) EndLine();
+            afterCr_ = false;
+            ++i;
+            continue;
+        }
+        if (c == '\r') {
+            EndLine();
+            afterCr_ = true;
+            ++i;
+            continue;
+        }
+        afterCr_ = false;
+        size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) end = text.size();
+        inLine_ = true;
+        if (line_.size() < keep_) line_.append(text.substr(i, std::min(end - i, keep_ - line_.size())));
+        i = end;
+    }
+}
+
+void ResponseLineSplitter::EndLine() {
+    sink_(line_);
+    line_.clear();
+    inLine_ = false;
+}
+
+void ResponseLineSplitter::Finish() {
+    if (form_ == Form::Unknown) Decide();
+    if (form_ != Form::Utf8 && (high_ != 0 || oddByte_ >= 0)) {
+        std::string text;
+        AppendUtf8(text, kReplacement);
+        high_ = 0;
+        oddByte_ = -1;
+        Split(text);
+    }
+    if (inLine_) EndLine();
+}
+
+ResponseEntryProbe::ResponseEntryProbe()
+    // Only a line's start is compared.
+    : splitter_([this](std::string_view line) { Line(line); }, 64) {}
+
+void ResponseEntryProbe::Feed(std::string_view bytes) {
+    if (!found_) splitter_.Feed(bytes);
+}
+
+bool ResponseEntryProbe::Finish() {
+    if (!found_) splitter_.Finish();
+    return found_;
+}
+
+// As the import reads an entry: a start line opens a header, which its
+// "Date_Time:" line ends; a start line inside a header is a header line.
+void ResponseEntryProbe::Line(std::string_view line) {
+    if (found_) return;
+    if (!header_) {
+        header_ = StartsWith(line, kWebStartLine);
+        return;
+    }
+    if (StartsWith(line, kRespondentIdLine))
+        found_ = true;
+    else if (StartsWith(line, kDateTimeLine))
+        header_ = false;
 }
 
 bool CheckNumeric(std::string_view text) {

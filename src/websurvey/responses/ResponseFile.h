@@ -66,12 +66,76 @@ inline constexpr int64_t kMaxResponseNotes = 1000;
 ResponseRecords ReadResponseEntries(const CodebookTables& codebook, const ResponseReadOptions& options,
                                     const std::vector<std::string>& lines);
 
-// The lines of a response or e-mail file (CR LF or LF ends; UTF-8 text turned
-// into the single-byte text of the data file). A Stop ends the splitting
-// (the lines are then not to be used); `progress` is told the byte reached
-// now and then.
+// The lines of a response or e-mail file as ResponseLineSplitter reads them,
+// UTF-8 text turned into the single-byte text of the data file. A Stop ends
+// the splitting (the lines are then not to be used); `progress` is told the
+// byte reached now and then.
 std::vector<std::string> ResponseLines(const std::string& bytes, const StopControl* stop = nullptr,
                                        const ResponseProgress& progress = {});
+
+// The one reading of a response file's bytes as lines, shared by the import
+// and by the upload's check for a page that holds responses, so that a file
+// the import takes answers from is never taken for a page:
+// - a UTF-8 byte-order mark is passed over;
+// - UTF-16 text (its byte-order mark, or a NUL byte beside the first
+//   character) is read as the characters it holds, in UTF-8;
+// - a line ends at a LF, a CR or a CR LF: the CR CR LF a text-mode download
+//   makes of CR LF, and LF CR, each end a line too (with an empty line
+//   between, which means nothing to an entry).
+// Fed in pieces of any size; each line goes to the sink without its end.
+class ResponseLineSplitter {
+public:
+    using Sink = std::function<void(std::string_view line)>;
+    // At most `keep` bytes of each line reach the sink.
+    explicit ResponseLineSplitter(Sink sink, size_t keep = std::string::npos);
+    void Feed(std::string_view bytes);
+    // The last line, when the text does not end with a line end.
+    void Finish();
+
+private:
+    enum class Form { Unknown, Utf8, Utf16Le, Utf16Be };
+    // Reads the form from the first bytes, then feeds them.
+    void Decide();
+    void FeedUtf16(std::string_view bytes);
+    void Split(std::string_view text);
+    void EndLine();
+
+    Sink sink_;
+    size_t keep_;
+    Form form_ = Form::Unknown;
+    std::string lead_;     // the first bytes, until the form is known
+    std::string line_;     // the line so far (at most keep_ bytes)
+    bool inLine_ = false;  // bytes came since the last line end
+    bool afterCr_ = false; // the last byte was a CR
+    int oddByte_ = -1;     // UTF-16: the first byte of a unit
+    char16_t high_ = 0;    // UTF-16: a high surrogate waiting for its low one
+};
+
+// The lines that make an entry of a web survey's response file.
+inline constexpr std::string_view kWebStartLine = "Orvalis_ID";
+inline constexpr std::string_view kRespondentIdLine = "Respondent_ID:";
+inline constexpr std::string_view kDateTimeLine = "Date_Time:";
+
+// Whether a file's bytes hold a web survey's response entry as the import
+// reads one: a start line whose header (up to its "Date_Time:" line) has a
+// "Respondent_ID:" line. Fed in pieces, holding little of them.
+class ResponseEntryProbe {
+public:
+    ResponseEntryProbe();
+    ResponseEntryProbe(const ResponseEntryProbe&) = delete;
+    ResponseEntryProbe& operator=(const ResponseEntryProbe&) = delete;
+    void Feed(std::string_view bytes);
+    // Whether an entry was met so far.
+    bool Found() const { return found_; }
+    // After the last piece: whether the bytes hold an entry.
+    bool Finish();
+
+private:
+    void Line(std::string_view line);
+    ResponseLineSplitter splitter_;
+    bool header_ = false;
+    bool found_ = false;
+};
 
 // A number as a numeric field may hold it: an optional sign, digits with at
 // most one point, at least one digit. An empty text is acceptable (blank).

@@ -24,6 +24,7 @@ protected:
         };
         const RunReport report = RunAll(text);
         EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
+        EXPECT_TRUE(report.ProcedureFailures.empty()) << report.ProcedureFailures.front();
         frontEnd.onShow = nullptr;
         return documents;
     }

@@ -106,6 +106,7 @@ std::vector<ProcedureOutput> RunDemo(bool use3D, bool numbered = false, const st
     request.Choices.pageNumber = 1;
     const RunReport report = run.Run(request);
     EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
+    EXPECT_TRUE(report.ProcedureFailures.empty()) << report.ProcedureFailures.front();
 
     const char* kinds[] = {"",
                            "LIST",

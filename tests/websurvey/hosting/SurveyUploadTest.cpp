@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "base/SafeFile.h"
+#include "study/PrivateCodebook.h"
 #include "support/TempDir.h"
 #include "websurvey/hosting/SurveyUpload.h"
+#include "websurvey/publish/OwnServerTransfer.h"
+#include "websurvey/responses/ResponseFile.h"
 
 namespace {
 
@@ -134,6 +137,78 @@ TEST_F(HostingUpload, RewrittenCopiesLeaveTheUsersPageAlone) {
     dir.Write("s.pl", "# generated: marker-text\n");
     EXPECT_TRUE(HasScriptMarker(dir.File("s.pl"), "marker-text"));
     EXPECT_FALSE(HasScriptMarker(dir.File("s.pl"), "other"));
+}
+
+// A page that a response file replaced is refused whatever its line ends and
+// its form, each read beside the import's reading of the same bytes: what
+// the import takes answers from never goes up as a page. A page that only
+// names the fields is sent.
+TEST_F(HostingUpload, APageHoldingResponsesIsRefusedInEveryFormTheImportReads) {
+    dir.Write("demo.script", "htmlname=Demo\r\n");
+    dir.Write("Demo.pl", "x");
+    PrivateCodebook book(dir.Path());
+    ASSERT_TRUE(book.Read(dir.File("demo.cod")));
+    const std::vector<std::string> entry = {"Orvalis_ID 10.0.0.1", "Respondent_ID: ABC", "Page_Number: 1",
+                                            "Date_Time: Mar 5, 2004", "Q1: 4"};
+    enum Form { Plain, Utf8Mark, Utf16Le, Utf16Be, Utf16LeUnmarked };
+    const auto encode = [](const std::string& text, Form form) {
+        std::string out;
+        if (form == Utf8Mark) out = "\xEF\xBB\xBF";
+        if (form == Utf16Le) out = "\xFF\xFE";
+        if (form == Utf16Be) out = "\xFE\xFF";
+        if (form == Plain || form == Utf8Mark) return out + text;
+        for (const char c : text) {
+            if (form == Utf16Be) out += '\0';
+            out += c;
+            if (form != Utf16Be) out += '\0';
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string end;
+        Form form;
+        std::vector<std::string> lines;
+        bool holds;
+    } cases[] = {
+        {"CR LF", "\r\n", Plain, entry, true},
+        {"LF", "\n", Plain, entry, true},
+        {"CR", "\r", Plain, entry, true},
+        {"CR CR LF", "\r\r\n", Plain, entry, true},
+        {"LF CR", "\n\r", Plain, entry, true},
+        {"a UTF-8 mark", "\r\n", Utf8Mark, entry, true},
+        {"UTF-16 LE", "\r\n", Utf16Le, entry, true},
+        {"UTF-16 BE", "\r\n", Utf16Be, entry, true},
+        {"UTF-16 LE without a mark", "\r\n", Utf16LeUnmarked, entry, true},
+        {"a header line between",
+         "\r\r\n",
+         Plain,
+         {"Orvalis_ID 10.0.0.1", "Page_Number: 1", "Respondent_ID: ABC", "Date_Time: d", "Q1: 4"},
+         true},
+        {"a survey page",
+         "\r\n",
+         Plain,
+         {"<form action=\"/cgi-bin/survey1/Demo.pl\">", "<input name=\"Orvalis_ID\">",
+          "<input name=\"Respondent_ID\">", "Q1: <input name=\"Q1\">"},
+         false},
+        {"an answer after the header",
+         "\r\n",
+         Plain,
+         {"Orvalis_ID 10.0.0.1", "Date_Time: d", "Respondent_ID: ABC"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const std::string& line : c.lines)
+            text += line + c.end;
+        const std::string bytes = encode(text, c.form);
+        dir.Write("Demo.htm", bytes);
+        const UploadPlan plan = PlanSurveyUpload(Prepared(), context);
+        EXPECT_EQ(plan.Error, c.holds ? PageHoldsResponsesText(dir.File("Demo.htm")) : "");
+        const ResponseRecords read = ReadResponseEntries(book.Tables(), {}, ResponseLines(bytes));
+        EXPECT_EQ(read.Records, c.holds ? std::vector<std::string>{"4"} : std::vector<std::string>{});
+    }
 }
 
 } // namespace

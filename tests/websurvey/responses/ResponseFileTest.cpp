@@ -180,6 +180,35 @@ TEST(ResponseLineText, Utf8OnlyWhenWellFormedAndNoCharacterLost) {
             << c.line;
 }
 
+// The lines of a text as the splitter reads it whole, and fed one byte at a
+// time: a mark, a UTF-16 unit or surrogate pair and a CR LF cut between two
+// pieces read the same.
+TEST(ResponseLineText, PiecesOfAnySizeReadAsTheWhole) {
+    using namespace std::string_literals;
+    const struct {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"\xEF\xBB\xBFOrvalis_ID 1\r\nQ3: \xC3\xA9\r\r\nlast", {"Orvalis_ID 1", "Q3: \xC3\xA9", "", "last"}},
+        {"a\n\rb\rc\r\n\nd", {"a", "", "b", "c", "", "d"}},
+        // "Q: " and U+1F600 (a surrogate pair), then "x".
+        {"\xFF\xFEQ\0:\0 \0\x3D\xD8\x00\xDE\r\0\n\0x\0"s, {"Q: \xF0\x9F\x98\x80", "x"}},
+        // A high surrogate with no low one after it.
+        {"\xFE\xFF\0Q\0\r\0\n\xD8\x3D"s, {"Q", "\xEF\xBF\xBD"}},
+        {"ab", {"ab"}},
+    };
+    for (const auto& c : cases) {
+        for (const size_t piece : {c.bytes.size(), size_t{1}}) {
+            std::vector<std::string> lines;
+            ResponseLineSplitter splitter([&lines](std::string_view line) { lines.emplace_back(line); });
+            for (size_t at = 0; at < c.bytes.size(); at += piece)
+                splitter.Feed(std::string_view(c.bytes).substr(at, piece));
+            splitter.Finish();
+            EXPECT_EQ(lines, c.lines) << c.bytes << " in pieces of " << piece;
+        }
+    }
+}
+
 // A Stop ends the reading between entries, however many are left: the
 // entries read are counted.
 TEST_F(ResponseEntries, StopEndsTheReadingBetweenEntries) {

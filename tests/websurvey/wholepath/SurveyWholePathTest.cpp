@@ -325,6 +325,7 @@ TEST_F(SurveyWholePath, DownloadImportAndCount) {
     const RunReport report = controller.Run(run);
     ASSERT_EQ(report.End, RunEnd::Completed)
         << "FREQUENCIES: " << report.Failure << (frontEnd.messages.empty() ? "" : frontEnd.messages.front());
+    ASSERT_TRUE(report.ProcedureFailures.empty()) << report.ProcedureFailures.front();
     std::string results;
     for (const std::string& document : frontEnd.documents)
         results += document;

@@ -1789,6 +1789,18 @@ void AnalysisForm::RunFinished() {
     lastCaretLine_ = -1;
     AnalysisText_PosChange(true);
     raise();
+    // The run went on past a procedure that failed; its end says which did
+    // (the first few of a long list).
+    const std::vector<std::string>& failures = lastReport_.ProcedureFailures;
+    if (!failures.empty()) {
+        constexpr size_t kShown = 10;
+        std::string text;
+        for (size_t i = 0; i < failures.size() && i < kShown; ++i)
+            text += (i == 0 ? "" : "\r\n") + failures[i];
+        if (failures.size() > kShown)
+            text += "\r\nAnd " + std::to_string(failures.size() - kShown) + " more.";
+        ShowMessage(text, std::string(kRunErrorTitle), kStyleError);
+    }
     if (RunEnded) RunEnded();
 }
 

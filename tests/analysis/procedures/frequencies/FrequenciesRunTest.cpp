@@ -92,6 +92,7 @@ TEST_F(FrequenciesRun, WeightedTablesAndADichotomyGroupOnePassEach) {
                                  "FREQUENCIES REGION OVERALL QUALITY STAFF VALUE\n"
                                  "..\n");
     ASSERT_EQ(report.End, RunEnd::Completed) << (frontEnd.messages.empty() ? "" : frontEnd.messages.front());
+    EXPECT_TRUE(report.ProcedureFailures.empty()) << report.ProcedureFailures.front();
     ASSERT_EQ(frontEnd.documents.size(), 2u);
     const std::string& region = frontEnd.documents[0];
     for (const char* line : {"\\tab North\\tab 80.3\\tab 25.5\\tab 25.5\\par ",
@@ -124,6 +125,7 @@ TEST_F(FrequenciesRun, OneAnalysisTableOfTheDemo) {
             "FREQUENCIES OVERALL QUALITY STAFF VALUE\n"
             "..\n");
     ASSERT_EQ(report.End, RunEnd::Completed) << (frontEnd.messages.empty() ? "" : frontEnd.messages.front());
+    EXPECT_TRUE(report.ProcedureFailures.empty()) << report.ProcedureFailures.front();
     ASSERT_EQ(frontEnd.documents.size(), 1u);
     const std::string& table = frontEnd.documents[0];
     // Python over the data file: OVERALL 11 36 86 107 60, mean 1069 / 300; STAFF (10 blank)

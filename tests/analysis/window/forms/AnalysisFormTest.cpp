@@ -435,6 +435,48 @@ TEST_F(AnalysisWindow, BatchRunToAFileWritesTheBatchFile) {
     EXPECT_EQ(Settings().Output, 1);
 }
 
+// A procedure that fails at run time (its data file cannot be read) ends
+// its own results with the reason and the run goes on with the next one;
+// the run's end says which failed.
+TEST_F(AnalysisWindow, AFailingProcedureEndsItsResultsAndTheRunGoesOn) {
+    auto form = OpenDemo();
+    fs::copy_file(project.File("Satisfaction.cod"), project.File("Broken.cod"));
+    fs::create_directory(project.File("Broken.dat"));
+    form->SetEditorText("STUDY Satisfaction\nTITLE Counts before\nFREQUENCIES OVERALL\n..\n"
+                        "STUDY Broken\nTITLE Broken counts\nFREQUENCIES OVERALL\n..\n"
+                        "STUDY Satisfaction\nTITLE Listing after\nLIST ID\n..\n");
+    std::vector<int> shown;
+    form->ResultsViewer = [&](const ShownResults& results) {
+        shown.push_back(results.Procedure);
+        return true;
+    };
+    RunWith(*form, RunMode::Batch, RunOutput::File, QStringLiteral("failing"));
+    QString message;
+    WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        message = box->text();
+        ClickButton(box, QStringLiteral("OK"));
+    });
+    ASSERT_TRUE(WaitFor([&] { return form->Running(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !form->Running(); }, 120000));
+    const RunReport& report = form->LastReport();
+    EXPECT_EQ(report.End, RunEnd::Completed) << report.Failure;
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(report.ProcedureFailures.size(), 1u);
+    const std::string& failure = report.ProcedureFailures[0];
+    EXPECT_EQ(failure.rfind("Procedure 2 (FREQUENCIES) failed: ", 0), 0u) << failure;
+    EXPECT_EQ(message.toStdString(), failure);
+    const std::string batch = Contents(project.File("failing.rtf"));
+    const size_t before = batch.find("Counts before");
+    const size_t failed = batch.find(failure.substr(failure.find(" failed: ") + 9));
+    const size_t after = batch.find("Listing after");
+    EXPECT_NE(failed, std::string::npos) << batch;
+    EXPECT_LT(before, failed);
+    EXPECT_LT(failed, after);
+    EXPECT_NE(after, std::string::npos);
+}
+
 TEST_F(AnalysisWindow, FindReplaceAndGoTo) {
     auto form = OpenDemo();
     form->SetEditorText("LIST AGE\n..\nLIST age\n..\nLIST SEX\n");
