@@ -281,7 +281,7 @@ std::string InQuotes(const std::string& text) {
 
 // Takes the lock that tells a running import's file from a leftover.
 int HoldLocked(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) flock(fd, LOCK_SH | LOCK_NB);
     return fd;
 }

@@ -149,7 +149,7 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
 }
 
 bool PageHoldsResponses(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileStream in(path);
     // A response file edited or copied on another system may end its lines
     // with CR LF, LF or a lone CR: each is one line end.
     std::string line;
@@ -199,7 +199,7 @@ void SetSurveyDefaults(OwnServerSurvey& survey) {
 }
 
 bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileStream in(path);
     if (!in) return false;
     survey.Images.clear();
     survey.PasswordType = 0;
@@ -421,10 +421,9 @@ TransferEnd OwnServerTransfer::Upload() {
         if (!Exists(p + "/" + name)) break;
         if (survey_.SliderUsed) {
             // Ruler images are named only in the pages.
-            std::ifstream in(p + "/" + name, std::ios::binary);
-            std::stringstream all;
-            all << in.rdbuf();
-            const std::string text = all.str();
+            // A page that cannot be read is refused by its upload below.
+            std::string text;
+            ReadWholeFile(p + "/" + name, text);
             size_t from = 0;
             while ((from = text.find("./././ruler_", from)) != std::string::npos) {
                 const size_t start = from + 6;
