@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/Paths.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "orvalis-run/BatchRun.h"
 #include "startup/Settings.h"

@@ -1,4 +1,5 @@
 #include "base/SafeFile.h"
+#include "base/RegularFileStream.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -356,6 +357,13 @@ FileResult OpenRegularFile(const std::string& path, int flags, int& fd, mode_t m
     return {};
 }
 
+FileResult CheckRegularFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
+    return FileFailure("Cannot open " + Quoted(path) + ": it is " + KindOf(st.st_mode) +
+                       ", not a regular file.");
+}
+
 FileResult CheckWriteInPlace(int fd, const std::string& path) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return SystemFailure("Cannot write " + Quoted(path), errno);
@@ -424,6 +432,10 @@ int ReadDescriptor(int fd, std::string& contents, size_t limit) {
     }
 }
 
+bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error) {
+    return ReadWholeFile(path, contents, error, nullptr);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error, int* systemError) {
     contents.clear();
     int fd = -1;
@@ -446,8 +458,10 @@ RegularFileStream::RegularFileStream(const std::string& path) : std::istream(nul
     struct stat st {};
     if (opened_ && fstat(buffer_.fd, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
     // Without a buffer the stream stays failed: nothing is read.
-    if (opened_) rdbuf(&buffer_);
-    else setstate(std::ios_base::badbit);
+    if (opened_)
+        rdbuf(&buffer_);
+    else
+        setstate(std::ios_base::badbit);
 }
 
 RegularFileStream::~RegularFileStream() {
@@ -467,8 +481,8 @@ RegularFileStream::Buffer::int_type RegularFileStream::Buffer::underflow() {
     return traits_type::to_int_type(*gptr());
 }
 
-RegularFileStream::Buffer::pos_type RegularFileStream::Buffer::seekoff(off_type off, std::ios_base::seekdir dir,
-                                                                       std::ios_base::openmode) {
+RegularFileStream::Buffer::pos_type
+RegularFileStream::Buffer::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) {
     const off_t held = egptr() - gptr();
     if (dir == std::ios_base::cur && off == 0) {
         // Where the stream stands, the buffer kept.
@@ -476,13 +490,17 @@ RegularFileStream::Buffer::pos_type RegularFileStream::Buffer::seekoff(off_type 
         return at < 0 ? pos_type(off_type(-1)) : pos_type(at - held);
     }
     if (dir == std::ios_base::cur) off -= held;
-    const off_t at = lseek(fd, off, dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END);
+    const off_t at = lseek(fd, off,
+                           dir == std::ios_base::beg   ? SEEK_SET
+                           : dir == std::ios_base::cur ? SEEK_CUR
+                                                       : SEEK_END);
     if (at < 0) return pos_type(off_type(-1));
     setg(data_, data_, data_);
     return pos_type(at);
 }
 
-RegularFileStream::Buffer::pos_type RegularFileStream::Buffer::seekpos(pos_type pos, std::ios_base::openmode which) {
+RegularFileStream::Buffer::pos_type RegularFileStream::Buffer::seekpos(pos_type pos,
+                                                                       std::ios_base::openmode which) {
     return seekoff(off_type(pos), std::ios_base::beg, which);
 }
 

@@ -4,8 +4,6 @@
 // renamed over the target. A failure leaves the old file as it was.
 
 #include <cstdint>
-#include <istream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -121,6 +119,9 @@ FileResult ResolveWriteTarget(const std::string& path, std::string& target, Link
 // refusal of what the file is).
 FileResult OpenRegularFile(const std::string& path, int flags, int& fd, mode_t mode = 0666,
                            int* systemError = nullptr);
+// For a reader that opens `path` by a library of its own: ok when it is
+// missing or a regular file, refused as OpenRegularFile refuses otherwise.
+FileResult CheckRegularFile(const std::string& path);
 // Whether the open file `fd` (named `path` in messages) may be written in
 // place: not when it has a second name (a hard link), whose file would
 // change with it.
@@ -155,49 +156,8 @@ constexpr size_t kTemporaryStemLimit = 200;
 // as names are found when the exact one is missing.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Reads a whole file as bytes; false with `error` set when it cannot, and
-// the error number in `systemError` as OpenRegularFile leaves it (0 for a
-// file refused for what it is, ENOENT for one that is missing).
-bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error = nullptr,
-                   int* systemError = nullptr);
-
-// A file read as a stream, opened once as OpenRegularFile opens it: what is
-// no regular file is refused before anything waits on it, and every byte
-// comes from the very file that was looked at (no look, then open by name).
-// A stream that could not be opened is failed from the start; Opened() says
-// why. A read error sets badbit.
-class RegularFileStream : public std::istream {
-public:
-    explicit RegularFileStream(const std::string& path);
-    ~RegularFileStream() override;
-    RegularFileStream(const RegularFileStream&) = delete;
-    RegularFileStream& operator=(const RegularFileStream&) = delete;
-
-    const FileResult& Opened() const { return opened_; }
-    // The error number of a failed open (0 for a refusal of what the file
-    // is, ENOENT for a missing file).
-    int SystemError() const { return systemError_; }
-    // The file's size when it was opened.
-    uint64_t Size() const { return size_; }
-
-private:
-    class Buffer : public std::streambuf {
-    public:
-        int fd = -1;
-
-    protected:
-        int_type underflow() override;
-        pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
-        pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
-
-    private:
-        char data_[1 << 16];
-    };
-    Buffer buffer_;
-    FileResult opened_;
-    int systemError_ = 0;
-    uint64_t size_ = 0;
-};
+// Reads a whole file as bytes; false with `error` set when it cannot.
+bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error = nullptr);
 
 // Reads an open file from where it stands to its end into `contents`, and
 // leaves the descriptor open: 0 when read, the error number of a read that

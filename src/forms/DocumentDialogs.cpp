@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
@@ -162,8 +163,8 @@ bool InsertImageObject(bool asCharacter, QTextEdit* control, int x, int y, QStri
             if (!url.isLocalFile()) continue;
             QByteArray data;
             if (QString reason; !ReadPictureFile(url.toLocalFile(), data, reason)) {
-                error = QStringLiteral("Cannot Insert image: ") + url.toLocalFile() + QStringLiteral(". Error ") +
-                        reason + QStringLiteral(".");
+                error = QStringLiteral("Cannot Insert image: ") + url.toLocalFile() +
+                        QStringLiteral(". Error ") + reason + QStringLiteral(".");
                 return false;
             }
             QImage image;

@@ -9,6 +9,7 @@
 #include "analysis/interpreter/DataFileSort.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/FileCommit.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "study/DataFileReader.h"
 
@@ -29,7 +30,8 @@ FileResult Unreadable(const DataFileReader& reader, const std::string& path) {
 FileResult UndoSort(const std::string& savedDataPath, const std::string& orderPath,
                     const std::string& keyedPath, int64_t savedLines) {
     RegularFileStream order(orderPath);
-    if (!order) return order.SystemError() != 0 ? FileFailure("Cannot read " + orderPath + ".") : order.Opened();
+    if (!order)
+        return order.SystemError() != 0 ? FileFailure("Cannot read " + orderPath + ".") : order.Opened();
     DataFileReader saved;
     if (!saved.Open(savedDataPath)) return Unreadable(saved, savedDataPath);
     SafeFileWriter keyed;

@@ -1,9 +1,9 @@
 #include "analysis/window/Topline.h"
 #include "base/TrimText.h"
 
-
 #include "base/Encoding.h"
 #include "base/Paths.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "design/codebook/CodebookText.h"
 #include "study/CodebookTables.h"

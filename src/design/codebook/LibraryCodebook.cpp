@@ -1,9 +1,9 @@
 #include "design/codebook/LibraryCodebook.h"
 
-
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "design/codebook/CodebookObserver.h"

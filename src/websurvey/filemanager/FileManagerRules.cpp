@@ -6,6 +6,7 @@
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 

@@ -15,6 +15,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 
@@ -660,7 +661,9 @@ bool cFTP::FTPUploadFile(std::string& local, std::string& remote) {
     // Opened once: a named pipe or a device is refused before anything
     // waits on it, and the size is the opened file's.
     RegularFileStream in(local);
-    if (!in) return Fail(message, in.SystemError() != 0 ? "cannot read the local file " + local : in.Opened().Message);
+    if (!in)
+        return Fail(message,
+                    in.SystemError() != 0 ? "cannot read the local file " + local : in.Opened().Message);
     const auto size = static_cast<int64_t>(in.Size());
 
     const std::string target = ResolvePath(remote);

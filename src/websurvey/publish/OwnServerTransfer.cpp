@@ -10,6 +10,7 @@
 #include "base/AsciiCase.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"

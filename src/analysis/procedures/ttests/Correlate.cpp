@@ -19,6 +19,7 @@
 #include "analysis/procedures/ttests/CorrelationStatistics.h"
 #include "analysis/procedures/ttests/TTestOptions.h"
 #include "base/NumberText.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
