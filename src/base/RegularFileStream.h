@@ -8,6 +8,7 @@
 #include <istream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "base/SafeFile.h"
 
@@ -43,7 +44,7 @@ private:
         pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 
     private:
-        char data_[1 << 16];
+        std::vector<char> data_ = std::vector<char>(size_t{1} << 16);
     };
     Buffer buffer_;
     FileResult opened_;

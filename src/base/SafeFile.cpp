@@ -472,12 +472,12 @@ RegularFileStream::Buffer::int_type RegularFileStream::Buffer::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     ssize_t n = 0;
     do {
-        n = ::read(fd, data_, sizeof data_);
+        n = ::read(fd, data_.data(), data_.size());
     } while (n < 0 && errno == EINTR);
     // The stream turns this into badbit.
     if (n < 0) throw std::ios_base::failure(std::strerror(errno));
     if (n == 0) return traits_type::eof();
-    setg(data_, data_, data_ + n);
+    setg(data_.data(), data_.data(), data_.data() + n);
     return traits_type::to_int_type(*gptr());
 }
 
@@ -495,7 +495,7 @@ RegularFileStream::Buffer::seekoff(off_type off, std::ios_base::seekdir dir, std
                            : dir == std::ios_base::cur ? SEEK_CUR
                                                        : SEEK_END);
     if (at < 0) return pos_type(off_type(-1));
-    setg(data_, data_, data_);
+    setg(data_.data(), data_.data(), data_.data());
     return pos_type(at);
 }
 

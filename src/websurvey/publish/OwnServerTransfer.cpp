@@ -28,6 +28,13 @@ bool Exists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
+// Whether there is anything of that name: a page that is no regular file (a
+// named pipe) is there, and its upload refuses it by name.
+bool Present(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
 // The file name of a path written with either separator.
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -325,7 +332,7 @@ std::string OwnServerTransfer::LocalPathOf(const std::string& entry) const {
 bool OwnServerTransfer::UploadFile(const std::string& remoteName, const std::string& localPath,
                                    TransferEnd& end) {
     Status("Uploading: " + remoteName);
-    if (!Exists(localPath)) {
+    if (!Present(localPath)) {
         end = ErrorEnd("File not found: " + localPath, false);
         return false;
     }
@@ -357,7 +364,7 @@ std::string OwnServerTransfer::PageHoldingResponses() const {
     std::vector<std::string> pages{survey_.MainPagePath, p + "/" + h + "_start.htm",
                                    p + "/" + h + "_closed.htm"};
     for (const char* kind : {"_", "_help", "_popup"})
-        for (int n = 1; n <= 1000 && Exists(p + "/" + h + kind + Number(n) + ".htm"); ++n)
+        for (int n = 1; n <= 1000 && Present(p + "/" + h + kind + Number(n) + ".htm"); ++n)
             pages.push_back(p + "/" + h + kind + Number(n) + ".htm");
     for (const std::string& page : pages)
         if (PageHoldsResponses(page)) return page;
@@ -412,14 +419,14 @@ TransferEnd OwnServerTransfer::Upload() {
     const std::string& p = survey_.ProjectPath;
     const bool passwords = survey_.PasswordType != 0;
     auto page = [&](const std::string& name) { return UploadFile(name, p + "/" + name, end); };
-    auto pageIfPresent = [&](const std::string& name) { return !Exists(p + "/" + name) || page(name); };
+    auto pageIfPresent = [&](const std::string& name) { return !Present(p + "/" + name) || page(name); };
 
     ftp_.SetTransferASCII();
     if (!UploadFile(survey_.MainPageName, survey_.MainPagePath, end)) return Stop(end);
     if (passwords && !page(h + "_start.htm")) return Stop(end);
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = h + "_" + Number(n) + ".htm";
-        if (!Exists(p + "/" + name)) break;
+        if (!Present(p + "/" + name)) break;
         if (survey_.SliderUsed) {
             // Ruler images are named only in the pages.
             // A page that cannot be read is refused by its upload below.
@@ -451,13 +458,13 @@ TransferEnd OwnServerTransfer::Upload() {
     }
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = h + "_help" + Number(n) + ".htm";
-        if (!Exists(p + "/" + name)) break;
+        if (!Present(p + "/" + name)) break;
         if (!page(name)) return Stop(end);
     }
     bool popups = false;
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = h + "_popup" + Number(n) + ".htm";
-        if (!Exists(p + "/" + name)) break;
+        if (!Present(p + "/" + name)) break;
         if (!page(name)) return Stop(end);
         popups = true;
     }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ImportExportTestSupport.h"
 #include "base/TaskControl.h"
@@ -76,6 +78,19 @@ TEST(NamedPipeSources, EveryImportRefusesAPipeAtOnceAndSaysWhatItIs) {
         if (!c.says.empty()) {
             EXPECT_EQ(out->substr(3), c.says);
         }
+    }
+    // The lists the import dialog shows: SQLite's own open of the file, and
+    // the workbook's, refuse the pipe too.
+    const std::pair<const char*, std::function<std::vector<std::string>()>> lists[] = {
+        {"the database's tables", [&] { return DatabaseTableNames(dir.File("pipe.db")); }},
+        {"the workbook's sheets", [&] { return WorkbookSheetNames(dir.File("pipe.xlsx")); }},
+    };
+    for (const auto& [what, list] : lists) {
+        SCOPED_TRACE(what);
+        const std::optional<std::string> out =
+            OutputOfChild([&] { return "names: " + std::to_string(list().size()); });
+        ASSERT_TRUE(out) << "the list waited on the named pipe";
+        EXPECT_EQ(*out, "names: 0");
     }
     // The pipes are left as they were, and no study was made.
     EXPECT_TRUE(std::filesystem::is_fifo(dir.File("p.dat")));
