@@ -357,13 +357,6 @@ FileResult OpenRegularFile(const std::string& path, int flags, int& fd, mode_t m
     return {};
 }
 
-FileResult CheckRegularFile(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
-    return FileFailure("Cannot open " + Quoted(path) + ": it is " + KindOf(st.st_mode) +
-                       ", not a regular file.");
-}
-
 FileResult CheckWriteInPlace(int fd, const std::string& path) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return SystemFailure("Cannot write " + Quoted(path), errno);

@@ -85,10 +85,10 @@ TEST(NamedPipeSources, EveryImportRefusesAPipeAtOnceAndSaysWhatItIs) {
         {"the database's tables", [&] { return DatabaseTableNames(dir.File("pipe.db")); }},
         {"the workbook's sheets", [&] { return WorkbookSheetNames(dir.File("pipe.xlsx")); }},
     };
-    for (const auto& [what, list] : lists) {
-        SCOPED_TRACE(what);
+    for (const auto& c : lists) {
+        SCOPED_TRACE(c.first);
         const std::optional<std::string> out =
-            OutputOfChild([&] { return "names: " + std::to_string(list().size()); });
+            OutputOfChild([&] { return "names: " + std::to_string(c.second().size()); });
         ASSERT_TRUE(out) << "the list waited on the named pipe";
         EXPECT_EQ(*out, "names: 0");
     }

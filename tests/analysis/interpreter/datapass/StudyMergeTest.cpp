@@ -131,14 +131,14 @@ TEST_F(MergeTest, ANamedPipeIsRefusedAtOnceAndNamed) {
         {"Pdata", "Cannot open " + dir.File("Pdata.dat") +
                       ": it is a named pipe (FIFO), not a regular file.\r\n\r\n" + dir.File("Pdata.dat")},
     };
-    for (const auto& [study, says] : cases) {
-        SCOPED_TRACE(study);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
         const std::optional<std::string> out = OutputOfChild([&] {
-            MergeStudy(study);
+            MergeStudy(c.first);
             return Errors().ErrorMessage;
         });
         ASSERT_TRUE(out) << "the merge waited on the named pipe";
-        EXPECT_EQ(*out, says + "\r\n\r\nMerge not performed.");
+        EXPECT_EQ(*out, c.second + "\r\n\r\nMerge not performed.");
     }
     EXPECT_EQ(ReadText(dir.File("Panel.dat")), dataBefore);
 }
