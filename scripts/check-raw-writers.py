@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Refuses files written around the safe writer.
+"""Refuses files written around the safe writer, and files read around the one-step open.
 
 Every file the program writes goes through the safe writer (src/base/SafeFile.h:
 SafeFileWriter, ReplaceFile, AppendToFile for a log; several files at once
@@ -11,8 +11,16 @@ own, a copy, a Qt file or picture saved by name, a library that writes a file
 by name) outside the writer and the deliberate exceptions listed below, one
 line per fault.
 
+Every file the program reads is opened once as what it is (OpenRegularFile,
+RegularFileStream, ReadWholeFile in src/base/SafeFile.h): a named pipe, a
+device or a socket is refused before anything waits on it, also one put in
+the file's place since it was looked at. The check fails on each way of
+opening a file to read by name around them (a stream, fopen, open without
+O_NONBLOCK, a Qt file or picture reader by name, a library reading by name).
+
 Usage: check-raw-writers.py [TREE]    (default: the checkout this script is in)
-Exit status 0 when nothing writes around the writer, 1 otherwise.
+Exit status 0 when nothing writes around the writer or reads around the
+one-step open, 1 otherwise.
 """
 
 import os
@@ -35,8 +43,19 @@ KINDS = {
     "library writing by name": re.compile(r"\b(?:workbook_new(?:_opt)?|sqlite3_open(?:_v2)?)\s*\("),
 }
 
+# Each way of opening a file by name to read it.
+READ_KINDS = {
+    "stream read": re.compile(r"\b(?:std::)?(?:basic_)?w?ifstream\b(?!\.h)"),
+    "fopen read": re.compile(r"\b(?:std::)?f(?:re)?open\s*\("),
+    # open() that waits on a named pipe; a folder is opened as one.
+    "open read": re.compile(r"\b(?:::)?open(?:at)?\s*\((?![^;]*\bO_(?:NONBLOCK|DIRECTORY)\b)[^;]*\bO_RDONLY\b"),
+    "Qt file read": re.compile(r"\bQFile::ReadOnly\b|\bQImageReader\s*(?:\w+\s*)?\(\s*[^&)\s]"),
+    "library reading by name": re.compile(r"\bzip_open\s*\("),
+}
+
 # `x.open(QIODevice::WriteOnly)`: a file unless x is a buffer in memory.
 DEVICE_OPEN = re.compile(r"\b(\w+)\s*(?:\.|->)\s*open\s*\([^;]*QIODevice::(?:WriteOnly|ReadWrite|Append)")
+DEVICE_READ = re.compile(r"\b(\w+)\s*(?:\.|->)\s*open\s*\([^;]*QIODevice::ReadOnly")
 
 # The deliberate exceptions: file, kind, and why it writes on its own.
 EXCEPTIONS = [
@@ -60,6 +79,9 @@ EXCEPTIONS = [
     ("src/utilities/datafiles/UtilityFiles.cpp", "copy",
      "the kept copy of a file a utility replaces: a second link (a copy where links cannot be) made while "
      "the file itself stays until its replacement is committed"),
+    ("src/base/SafeFile.cpp", "stream read", "the process's own status in /proc, for its umask"),
+    ("src/utilities/importexport/Spreadsheet.cpp", "fopen read",
+     "the workbook import reads back its own spill files, made and held by the import"),
 ]
 
 
@@ -84,6 +106,15 @@ def faults_in(path, relative, allowed):
         for kind in kinds:
             if (relative, kind) not in allowed:
                 faults.append(f"{relative}:{number}: {kind} writes around the safe writer: {line.strip()}")
+        # A writer's fopen is a write, not also a read.
+        reads = [kind for kind, pattern in READ_KINDS.items()
+                 if pattern.search(line) and not (kind == "fopen read" and "fopen" in kinds)]
+        for match in DEVICE_READ.finditer(line):
+            if match.group(1) not in buffers:
+                reads.append("Qt file read")
+        for kind in reads:
+            if (relative, kind) not in allowed:
+                faults.append(f"{relative}:{number}: {kind} reads around the one-step open: {line.strip()}")
     return faults
 
 

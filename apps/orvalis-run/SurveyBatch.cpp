@@ -1,9 +1,11 @@
 #include "orvalis-run/SurveyBatch.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
 #include "base/Paths.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "orvalis-run/BatchRun.h"
 #include "startup/Settings.h"
@@ -33,9 +35,13 @@ int RunSurveyBatch(const std::string& codebookPath, const std::string& extraProf
         return kExitUsage;
     }
     const std::string scriptPath = ScriptPathFor(path, folder);
-    std::string text;
-    if (!ReadWholeFile(scriptPath, text)) {
-        say("The .script file for this codebook was not found. (" + scriptPath + ")");
+    std::string text, error;
+    int systemError = 0;
+    if (!ReadWholeFile(scriptPath, text, &error, &systemError)) {
+        // Only a missing file is "not found"; a named pipe or an unreadable
+        // file is named for what it is.
+        say(systemError == ENOENT ? "The .script file for this codebook was not found. (" + scriptPath + ")"
+                                  : error);
         return kExitUsage;
     }
     GenerationRequest request;

@@ -822,12 +822,14 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
         r.Temporary = isOwn ? FileNameOf(w->TemporaryPath()) : Absolute(w->TemporaryPath());
         r.Target = isOwn ? name : target;
         // The new file as written: what binds the journal to this save.
-        const int fd = ::open(w->TemporaryPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = -1;
+        const FileResult opened = OpenRegularFile(w->TemporaryPath(), O_RDONLY | O_NOFOLLOW, fd);
         struct stat st {};
-        const bool read = fd >= 0 && fstat(fd, &st) == 0 && Digest(fd, r.Size, r.Sum);
+        const bool read = opened && fstat(fd, &st) == 0 && Digest(fd, r.Size, r.Sum);
         const int err = errno;
         if (read) r.Device = VolumeOf(fd, st);
         if (fd >= 0) close(fd);
+        if (!opened) return fail(opened);
         if (!read)
             return fail(FileFailure("Cannot read " + Quoted(w->TemporaryPath()) + ": " + std::strerror(err)));
         r.Checked = r.Bound = true;

@@ -1,4 +1,5 @@
 #include "base/SafeFile.h"
+#include "base/RegularFileStream.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -116,7 +117,7 @@ FileResult SafeFileWriter::Open(const std::string& path, Durability durability, 
     // that another copy of the program opening the study does not take it
     // for what a crash left behind.
     flock(fd_, LOCK_SH | LOCK_NB);
-    lockFd_ = ::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    lockFd_ = ::open(tempPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (lockFd_ >= 0) flock(lockFd_, LOCK_SH | LOCK_NB);
 
     // The new file keeps the old one's permissions (and owner, where we may
@@ -381,13 +382,6 @@ FileResult OpenRegularFile(const std::string& path, int flags, int& fd, mode_t m
     return {};
 }
 
-FileResult CheckRegularFile(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
-    return FileFailure("Cannot open " + Quoted(path) + ": it is " + KindOf(st.st_mode) +
-                       ", not a regular file.");
-}
-
 FileResult CheckWriteInPlace(int fd, const std::string& path) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return SystemFailure("Cannot write " + Quoted(path), errno);
@@ -457,9 +451,13 @@ int ReadDescriptor(int fd, std::string& contents, size_t limit) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error) {
+    return ReadWholeFile(path, contents, error, nullptr);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents, std::string* error, int* systemError) {
     contents.clear();
     int fd = -1;
-    if (FileResult r = OpenRegularFile(path, O_RDONLY, fd); !r) {
+    if (FileResult r = OpenRegularFile(path, O_RDONLY, fd, 0, systemError); !r) {
         if (error) *error = r.Message;
         return false;
     }
@@ -471,6 +469,57 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::string* 
         return false;
     }
     return true;
+}
+
+RegularFileStream::RegularFileStream(const std::string& path) : std::istream(nullptr) {
+    opened_ = OpenRegularFile(path, O_RDONLY, buffer_.fd, 0, &systemError_);
+    struct stat st {};
+    if (opened_ && fstat(buffer_.fd, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+    // Without a buffer the stream stays failed: nothing is read.
+    if (opened_)
+        rdbuf(&buffer_);
+    else
+        setstate(std::ios_base::badbit);
+}
+
+RegularFileStream::~RegularFileStream() {
+    if (buffer_.fd >= 0) close(buffer_.fd);
+}
+
+RegularFileStream::Buffer::int_type RegularFileStream::Buffer::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, data_.data(), data_.size());
+    } while (n < 0 && errno == EINTR);
+    // The stream turns this into badbit.
+    if (n < 0) throw std::ios_base::failure(std::strerror(errno));
+    if (n == 0) return traits_type::eof();
+    setg(data_.data(), data_.data(), data_.data() + n);
+    return traits_type::to_int_type(*gptr());
+}
+
+RegularFileStream::Buffer::pos_type
+RegularFileStream::Buffer::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) {
+    const off_t held = egptr() - gptr();
+    if (dir == std::ios_base::cur && off == 0) {
+        // Where the stream stands, the buffer kept.
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        return at < 0 ? pos_type(off_type(-1)) : pos_type(at - held);
+    }
+    if (dir == std::ios_base::cur) off -= held;
+    const off_t at = lseek(fd, off,
+                           dir == std::ios_base::beg   ? SEEK_SET
+                           : dir == std::ios_base::cur ? SEEK_CUR
+                                                       : SEEK_END);
+    if (at < 0) return pos_type(off_type(-1));
+    setg(data_.data(), data_.data(), data_.data());
+    return pos_type(at);
+}
+
+RegularFileStream::Buffer::pos_type RegularFileStream::Buffer::seekpos(pos_type pos,
+                                                                       std::ios_base::openmode which) {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -116,12 +116,11 @@ FileResult ResolveWriteTarget(const std::string& path, std::string& target, Link
 // with a message that says what it is, before anything could block on it.
 // The descriptor given back blocks as usual.
 // A failure of the system leaves its error number in `systemError` (0 for a
-// refusal of what the file is).
+// refusal of what the file is). A reader reads from the descriptor given
+// (or through RegularFileStream.h): a look at the name, then an open by
+// name, would leave a gap for a named pipe to take the name.
 FileResult OpenRegularFile(const std::string& path, int flags, int& fd, mode_t mode = 0666,
                            int* systemError = nullptr);
-// For a reader that opens `path` by a library of its own: ok when it is
-// missing or a regular file, refused as OpenRegularFile refuses otherwise.
-FileResult CheckRegularFile(const std::string& path);
 // Whether the open file `fd` (named `path` in messages) may be written in
 // place: not when it has a second name (a hard link), whose file would
 // change with it.

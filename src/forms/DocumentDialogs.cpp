@@ -1,7 +1,6 @@
 #include "forms/DocumentDialogs.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,8 +16,13 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cstring>
+
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
+#include "base/SafeFile.h"
 #include "document/QtText.h"
+#include "forms/QtPlatform.h"
 #include "startup/DialogRules.h"
 
 namespace {
@@ -103,15 +107,35 @@ bool PlacePicture(bool asCharacter, QTextEdit* control, const QByteArray& data, 
     return true;
 }
 
+// Reads a picture file the user named, opened once without waiting on a
+// named pipe; false with the reason as the insert message gives it.
+bool ReadPictureFile(const QString& path, QByteArray& data, QString& reason) {
+    const std::string name = PathFromQt(path);
+    std::string contents, error;
+    int systemError = 0;
+    if (!ReadWholeFile(name, contents, &error, &systemError)) {
+        if (systemError != 0) {
+            reason = QString::fromLocal8Bit(std::strerror(systemError));
+            return false;
+        }
+        const std::string prefix = "Cannot open \"" + name + "\": ";
+        if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
+        if (!error.empty() && error.back() == '.') error.pop_back();
+        reason = QString::fromStdString(error);
+        return false;
+    }
+    data = QByteArray::fromStdString(contents);
+    return true;
+}
+
 } // namespace
 
 bool InsertImageFromFile(bool asCharacter, QTextEdit* control, const QString& path, int x, int y) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        CannotInsert(path, file.errorString());
+    QByteArray data;
+    if (QString reason; !ReadPictureFile(path, data, reason)) {
+        CannotInsert(path, reason);
         return false;
     }
-    const QByteArray data = file.readAll();
     QImage image;
     if (!image.loadFromData(data)) {
         CannotInsert(path, QStringLiteral("the file is no picture that can be read"));
@@ -137,13 +161,12 @@ bool InsertImageObject(bool asCharacter, QTextEdit* control, int x, int y, QStri
         // A picture file copied in a file manager.
         for (const QUrl& url : mime->urls()) {
             if (!url.isLocalFile()) continue;
-            QFile file(url.toLocalFile());
-            if (!file.open(QIODevice::ReadOnly)) {
+            QByteArray data;
+            if (QString reason; !ReadPictureFile(url.toLocalFile(), data, reason)) {
                 error = QStringLiteral("Cannot Insert image: ") + url.toLocalFile() +
-                        QStringLiteral(". Error ") + file.errorString() + QStringLiteral(".");
+                        QStringLiteral(". Error ") + reason + QStringLiteral(".");
                 return false;
             }
-            const QByteArray data = file.readAll();
             QImage image;
             if (!image.loadFromData(data)) {
                 error = QStringLiteral("Cannot Insert image: ") + url.toLocalFile() +

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +17,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/SafeFile.h"
 #include "forms/ProgramIcon.h"
+#include "forms/QtPlatform.h"
 #include "forms/WindowPlacement.h"
 
 namespace {
@@ -125,9 +126,9 @@ void HelpWindow::LoadFolder(const QString& helpFolder) {
     topicData_.clear();
     const QDir dir(folder_);
     for (const QString& name : dir.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        const QString html = QString::fromUtf8(file.readAll());
+        std::string contents;
+        if (!ReadWholeFile(PathFromQt(dir.filePath(name)), contents)) continue;
+        const QString html = QString::fromStdString(contents);
         QTextDocument document;
         document.setHtml(html);
         topicData_.append({TitleOf(html, name), dir.filePath(name), document.toPlainText().toLower()});

@@ -1,10 +1,12 @@
 #include "forms/OpenDialog.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QListView>
 #include <QPixmap>
 
+#include "base/SafeFile.h"
 #include "document/QtText.h"
 #include "forms/QtPlatform.h"
 #include "startup/DialogRules.h"
@@ -28,7 +30,16 @@ QString NameFilter(const OpenDialogKind& kind) {
 
 QIcon ThumbnailIconProvider::icon(const QFileInfo& info) const {
     if (info.isFile() && info.size() <= kMaxThumbnailBytes) {
-        QImageReader reader(info.absoluteFilePath());
+        // Read once as the file it is: a named pipe put in its place since
+        // the folder was listed is refused, never waited on.
+        std::string contents;
+        if (!ReadWholeFile(PathFromQt(info.absoluteFilePath()), contents) ||
+            contents.size() > static_cast<size_t>(kMaxThumbnailBytes))
+            return QAbstractFileIconProvider::icon(info);
+        QByteArray bytes = QByteArray::fromStdString(contents);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
         if (reader.canRead()) {
             const QSize size = reader.size();
             if (size.isValid())

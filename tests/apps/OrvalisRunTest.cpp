@@ -543,38 +543,50 @@ TEST_F(OrvalisRunTest, SavedVariablesAreNotWrittenThroughALinkOutOfTheStudy) {
     EXPECT_TRUE(fs::is_symlink(project.File("Satisfaction.dat")));
 }
 
-// A data file that is a named pipe (an archive can carry one) is refused at
-// once, saying what it is: the listing does not wait for a writer. A run
-// still going after a minute is taken for one that waits, and ended.
-TEST_F(OrvalisRunTest, ADataFileThatIsANamedPipeIsRefusedAtOnce) {
-    fs::remove(project.File("Satisfaction.dat"));
-    ASSERT_EQ(mkfifo(project.File("Satisfaction.dat").c_str(), 0600), 0);
+// A file that is a named pipe (an archive can carry one) is refused at once,
+// saying what it is: the listing's data file, and the survey's .script file
+// (which is not "not found"). Neither run waits for a writer. A run still
+// going after a minute is taken for one that waits, and ended.
+TEST_F(OrvalisRunTest, AFileThatIsANamedPipeIsRefusedAtOnce) {
     project.Write("list.pro", "STUDY Satisfaction\r\nLIST ID\r\n..\r\n");
-    const pid_t pid = Start({"list.pro"});
-    bool ended = false;
-    for (int i = 0; i < 6000 && !ended; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            // Waited for already: the outcome is read from the files.
-            Outcome o;
-            o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            ReadWholeFile(errFile, o.err);
-            EXPECT_NE(o.status, 0);
-            EXPECT_NE(o.err.find(project.File("Satisfaction.dat") +
-                                 ": it is a named pipe (FIFO), not a regular file."),
-                      std::string::npos)
-                << o.err;
-            break;
+    const struct {
+        const char* pipe;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"Satisfaction.dat", {"list.pro"}},
+        {"Satisfaction.script", {"--survey", "Satisfaction.cod"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pipe);
+        const std::string pipe = project.File(c.pipe);
+        fs::remove(pipe);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const pid_t pid = Start(c.args);
+        bool ended = false;
+        for (int i = 0; i < 6000 && !ended; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                // Waited for already: the outcome is read from the files.
+                Outcome o;
+                o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                ReadWholeFile(errFile, o.err);
+                EXPECT_NE(o.status, 0);
+                EXPECT_NE(o.err.find(pipe), std::string::npos) << o.err;
+                EXPECT_NE(o.err.find(": it is a named pipe (FIFO), not a regular file."), std::string::npos)
+                    << o.err;
+                EXPECT_EQ(o.err.find("not found"), std::string::npos) << o.err;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended) {
+            kill(pid, SIGKILL);
+            Wait(pid);
+        }
+        EXPECT_TRUE(ended) << "the run waited on the pipe";
+        EXPECT_TRUE(fs::is_fifo(pipe));
     }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        Wait(pid);
-    }
-    EXPECT_TRUE(ended) << "the run waited on the pipe";
-    EXPECT_TRUE(fs::is_fifo(project.File("Satisfaction.dat")));
 }
 
 // A merge of the saved variables that is refused (here the study's data file

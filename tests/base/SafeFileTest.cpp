@@ -16,6 +16,7 @@
 
 #include "base/FileCommit.h"
 #include "base/Paths.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeCopy.h"
 #include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
@@ -559,6 +560,12 @@ TEST(SafeFile, AFileThatIsNoRegularFileIsRefusedAtOnce) {
              return ReadWholeFile("/dev/zero", contents, &error) ? FileResult{} : FileFailure(error);
          },
          "Cannot open \"/dev/zero\": it is a device, not a regular file."},
+        {"a stream of a named pipe",
+         [&] {
+             RegularFileStream in(fifo);
+             return in.good() || in.SystemError() != 0 ? FileFailure("not refused as a pipe") : in.Opened();
+         },
+         "Cannot open \"" + fifo + "\": it is a named pipe (FIFO), not a regular file."},
         {"a copy of a named pipe", [&] { return ReplaceWithCopy(fifo, dir.File("study/copy.dat")); },
          "Cannot open \"" + fifo + "\": it is a named pipe (FIFO), not a regular file."},
         {"an appended line", [&] { return AppendToFile(fifo, "line\r\n"); },
@@ -616,6 +623,47 @@ TEST(SafeFile, LinksInTheFolderAndLinksToNothing) {
     EXPECT_FALSE(std::filesystem::is_symlink(nowhere));
     EXPECT_EQ(Read(nowhere), "new");
     EXPECT_FALSE(std::filesystem::exists(dir.File("outside/made.dat")));
+}
+
+// The stream reads the file it opened, line by line and from where it is
+// told to, and says where it stands; a missing file is told from one refused
+// for what it is.
+TEST(SafeFile, RegularFileStreamReadsTheFileItOpened) {
+    TempDir dir;
+    const std::string path = dir.Write("a.dat", "first\r\nsecond\r\n" + std::string(100000, 'x'));
+    RegularFileStream in(path);
+    ASSERT_TRUE(in.Opened()) << in.Opened().Message;
+    EXPECT_EQ(in.Size(), 15u + 100000u);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "first\r");
+    EXPECT_EQ(static_cast<int64_t>(in.tellg()), 7);
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "second\r");
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line.size(), 100000u);
+    EXPECT_TRUE(in.eof());
+    EXPECT_FALSE(in.bad());
+    in.clear();
+    in.seekg(2);
+    EXPECT_EQ(in.get(), 'r');
+    EXPECT_EQ(static_cast<int64_t>(in.tellg()), 3);
+    // Still the file it opened, whatever takes its name since.
+    ASSERT_TRUE(ReplaceFile(path, "other"));
+    in.seekg(0);
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "first\r");
+
+    RegularFileStream missing(dir.File("missing.dat"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.SystemError(), ENOENT);
+    EXPECT_EQ(missing.get(), std::char_traits<char>::eof());
+    std::string contents, error;
+    int systemError = -1;
+    EXPECT_FALSE(ReadWholeFile(dir.File("missing.dat"), contents, &error, &systemError));
+    EXPECT_EQ(systemError, ENOENT);
+    EXPECT_TRUE(ReadWholeFile(path, contents, &error, &systemError)) << error;
+    EXPECT_EQ(contents, "other");
 }
 
 TEST(SafeFile, ReadWholeFileReportsWhy) {

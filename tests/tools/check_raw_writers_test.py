@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The raw writer check: the writer's own ways pass; each way of writing a file around it fails with its line."""
+"""The raw writer check: the writer's own ways pass; each way of writing a file around it fails with its line,
+and so does each way of reading a file by name around the one-step open."""
 
 import importlib.util
 import os
@@ -23,11 +24,16 @@ CLEAN = {
     "src/datamanager/DataFileStore.cpp": "fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);\n",
     "src/study/Reader.cpp": (
         "#include <fstream>\n"
-        "std::ifstream in(path, std::ios::binary);\n"
-        'std::FILE* f = std::fopen(path.c_str(), "rb");\n'
-        "int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);\n"
-        "// std::ofstream out(path); in a comment\n"
-        "/* fopen(path, \"w\") */\n"
+        "RegularFileStream in(path);\n"
+        "OpenRegularFile(path, O_RDONLY, fd);\n"
+        "std::FILE* f = fdopen(fd, \"rb\");\n"
+        "ReadWholeFile(path, text);\n"
+        "int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);\n"
+        "int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);\n"
+        "zip_ = zip_fdopen(fd, ZIP_RDONLY, &error);\n"
+        "QImageReader reader(&buffer);\n"
+        "// std::ifstream in(path); in a comment\n"
+        "/* fopen(path, \"r\") */\n"
         "painter.save();\n"),
     "src/results/forms/Picture.cpp": (
         "QBuffer buffer;\n"
@@ -47,6 +53,13 @@ BAD = {
     "src/a/forms/Svg.cpp": ("svg.setFileName(file);\n", "Qt file"),
     "src/a/forms/Image.cpp": ("image.save(fileName);\n", "saved by name"),
     "apps/tool/Db.cpp": ("sqlite3_open(path, &db);\n", "library writing by name"),
+    # Readers that open by name, and would wait on a named pipe.
+    "src/a/InStream.cpp": ("std::ifstream in(path, std::ios::binary);\n", "stream read"),
+    "src/a/FopenRead.cpp": ('std::FILE* f = std::fopen(path.c_str(), "rb");\n', "fopen read"),
+    "src/a/OpenRead.cpp": ("int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);\n", "open read"),
+    "src/a/forms/QtRead.cpp": ("QFile file(path);\nfile.open(QIODevice::ReadOnly);\n", "Qt file read"),
+    "src/a/forms/Picture.cpp": ("QImageReader reader(info.absoluteFilePath());\n", "Qt file read"),
+    "src/a/Zip.cpp": ("zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);\n", "library reading by name"),
     # An exception holds for its own kind only.
     "src/datamanager/DataFileStore.cpp": (
         "fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);\nstd::ofstream x(p);\n", "stream"),
@@ -80,7 +93,10 @@ class RawWriterCheck(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith(path + ":"), lines)
-                self.assertIn(": " + kind + " writes around the safe writer", lines[0])
+                if kind.endswith("read") or kind.startswith("library reading"):
+                    self.assertIn(": " + kind + " reads around the one-step open", lines[0])
+                else:
+                    self.assertIn(": " + kind + " writes around the safe writer", lines[0])
 
     def test_a_stale_exception_fails(self):
         with tempfile.TemporaryDirectory() as root:

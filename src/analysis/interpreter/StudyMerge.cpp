@@ -1,8 +1,10 @@
 #include "analysis/interpreter/StudyMerge.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "analysis/interpreter/CompilerEnvironment.h"
 #include "analysis/procedure/ProcedureState.h"
@@ -47,15 +49,20 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
     std::string codebook = FindExistingPath(stem + ".cod");
     std::string data = FindExistingPath(stem + ".dat");
 
-    // A named pipe would hold the open until something writes to it.
-    if (const FileResult regular = CheckRegularFile(codebook); !regular)
-        return MergeFailure(regular.Message, codebook);
-    if (!std::ifstream(codebook, std::ios::binary).is_open())
-        return MergeFailure("Codebook not found.", codebook);
+    // Opened once, without waiting: a named pipe is refused for what it is,
+    // and only a file that is missing is "not found".
+    int probe = -1;
+    int probeError = 0;
+    if (const FileResult opened = OpenRegularFile(codebook, O_RDONLY, probe, 0, &probeError); !opened)
+        return MergeFailure(probeError == ENOENT ? "Codebook not found." : opened.Message, codebook);
+    ::close(probe);
+    const auto unopened = [](const DataFileReader& reader) {
+        return reader.ErrorNumber() == ENOENT ? std::string("Data file not found.") : reader.ErrorMessage();
+    };
     DataFileReader other;
-    if (!other.Open(data)) return MergeFailure("Data file not found.", data);
+    if (!other.Open(data)) return MergeFailure(unopened(other), data);
     DataFileReader current;
-    if (!current.Open(s.DataPath)) return MergeFailure("Data file not found.", UpperCase(s.DataPath));
+    if (!current.Open(s.DataPath)) return MergeFailure(unopened(current), UpperCase(s.DataPath));
 
     // The joined file replaces DataPath only once it is whole.
     SafeFileWriter joined;

@@ -1,6 +1,8 @@
 #include "analysis/procedures/FittedSample.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 
 #include "base/CpuClones.h"
 #include "base/NumberText.h"
+#include "base/SafeFile.h"
 
 namespace {
 
@@ -412,7 +415,9 @@ bool FittedSample::Read(int part, const BlockReader& block, std::string& error) 
     for (const auto& [bytes, size] : p.Blocks)
         if (!ReadSlices(bytes, width_, values.data(), columns, block)) return true;
     if (!p.Committed) return true;
-    std::FILE* file = std::fopen(p.Path.c_str(), "rb");
+    int fd = -1;
+    std::FILE* file = OpenRegularFile(p.Path, O_RDONLY, fd) ? fdopen(fd, "rb") : nullptr;
+    if (!file && fd >= 0) ::close(fd);
     const auto failed = [&] {
         if (file) std::fclose(file);
         error = "The work file " + p.Path + " could not be read.";

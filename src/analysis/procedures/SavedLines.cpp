@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "analysis/interpreter/DataFileSort.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "base/FileCommit.h"
+#include "base/RegularFileStream.h"
+#include "base/SafeFile.h"
 #include "study/DataFileReader.h"
 
 namespace {
@@ -28,8 +29,9 @@ FileResult Unreadable(const DataFileReader& reader, const std::string& path) {
 // them by it: the saved lines in the order of the work file before the sort.
 FileResult UndoSort(const std::string& savedDataPath, const std::string& orderPath,
                     const std::string& keyedPath, int64_t savedLines) {
-    std::ifstream order(orderPath, std::ios::binary);
-    if (!order) return FileFailure("Cannot read " + orderPath + ".");
+    RegularFileStream order(orderPath);
+    if (!order)
+        return order.SystemError() != 0 ? FileFailure("Cannot read " + orderPath + ".") : order.Opened();
     DataFileReader saved;
     if (!saved.Open(savedDataPath)) return Unreadable(saved, savedDataPath);
     SafeFileWriter keyed;

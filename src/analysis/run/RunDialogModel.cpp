@@ -1,15 +1,16 @@
 #include "analysis/run/RunDialogModel.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <fstream>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
+#include "base/SafeFile.h"
 #include "base/TextHelpers.h"
 #include "startup/Settings.h"
 
@@ -117,9 +118,10 @@ std::optional<std::string> CheckBatchResultsFile(std::string_view entry, std::st
     if (!IsDirectory(folder) || ::access(folder.c_str(), W_OK | X_OK) != 0) return std::nullopt;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return std::nullopt;
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe.is_open()) return std::nullopt;
+        // Opened once, without waiting on a named pipe put there since.
+        int probe = -1;
+        if (!OpenRegularFile(path, O_RDONLY, probe)) return std::nullopt;
+        ::close(probe);
     } else if (errno != ENOENT) {
         return std::nullopt;
     }

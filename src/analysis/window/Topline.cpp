@@ -1,10 +1,10 @@
 #include "analysis/window/Topline.h"
 #include "base/TrimText.h"
 
-#include <fstream>
-
 #include "base/Encoding.h"
 #include "base/Paths.h"
+#include "base/RegularFileStream.h"
+#include "base/SafeFile.h"
 #include "design/codebook/CodebookText.h"
 #include "study/CodebookTables.h"
 
@@ -27,7 +27,8 @@ std::string Label(int n) {
 ToplineScript ReadToplineScript(const std::string& codebookPath) {
     ToplineScript script;
     if (codebookPath.size() < 4) return script;
-    std::ifstream in(codebookPath.substr(0, codebookPath.size() - 4) + ".script", std::ios::binary);
+    // A script that is no regular file (a named pipe) is read as none.
+    RegularFileStream in(codebookPath.substr(0, codebookPath.size() - 4) + ".script");
     std::string line;
     while (in && static_cast<int>(script.lines.size()) < kToplineScriptLimit && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -1,13 +1,12 @@
 #include "design/codebook/DataRestructure.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
@@ -124,10 +123,12 @@ RestructureResult RestructureDataFile(const std::string& dataFilePath, const Cod
     const std::vector<FieldMove> moves = PlanFieldMoves(cb, newRecordWidth, planError);
     if (!planError.empty()) return Failed(result, planError);
 
-    // A named pipe would hold the read until something writes to it.
-    if (FileResult regular = CheckRegularFile(path); !regular) return Failed(result, regular.Message);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Failed(result, "The data file " + path + " could not be read.");
+    // Opened once: a named pipe is refused before anything waits on it, also
+    // one put in the file's place since it was looked at.
+    RegularFileStream in(path);
+    if (!in)
+        return Failed(result, in.SystemError() != 0 ? "The data file " + path + " could not be read."
+                                                    : in.Opened().Message);
 
     SafeFileWriter ownWriter;
     SafeFileWriter& writer = options.Into ? *options.Into : ownWriter;
@@ -137,15 +138,14 @@ RestructureResult RestructureDataFile(const std::string& dataFilePath, const Cod
         if (!opened) return Failed(result, opened.Message);
     }
 
-    std::error_code sizeError;
-    const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path, sizeError));
+    const auto fileSize = static_cast<int64_t>(in.Size());
     bool endMark = false;
     std::string line;
     std::string record;
     std::string piece;
     while (!endMark && std::getline(in, line)) {
         if (options.Control != nullptr && (result.RecordCount & 4095) == 0) {
-            options.Control->ReportProgress(static_cast<int64_t>(in.tellg()), sizeError ? 0 : fileSize);
+            options.Control->ReportProgress(static_cast<int64_t>(in.tellg()), fileSize);
             if (options.Control->StopRequested()) return Failed(result, "Stopped.");
         }
         const bool lineEnded = !in.eof();

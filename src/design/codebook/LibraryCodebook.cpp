@@ -1,10 +1,10 @@
 #include "design/codebook/LibraryCodebook.h"
 
-#include <fstream>
-
 #include "base/Encoding.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
+#include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "design/codebook/CodebookObserver.h"
 #include "design/codebook/StructureEdits.h"
@@ -35,9 +35,11 @@ void ReadAltCodeBook(const std::string& path, LibraryCodebook& library, int16_t&
         errorMessage = "An error occured while reading the study.\r\n\r\n" + UpperCase(path);
         errorFlag = -1;
     };
-    std::ifstream in(path, std::ios::binary);
+    RegularFileStream in(path);
     if (!in) {
         fail();
+        // A named pipe or a device is named for what it is.
+        if (in.SystemError() == 0) errorMessage = in.Opened().Message;
         return;
     }
     std::string line;

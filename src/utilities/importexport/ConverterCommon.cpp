@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
@@ -274,20 +276,71 @@ namespace {
 
 constexpr std::string_view kWorkFilePrefix = ".import-";
 constexpr size_t kWorkFileUnique = 6;
+// Each import lists the work files it makes in a list of its own, held
+// locked while it runs: a leftover is a file such a list names (by its
+// device and inode), never a file that only has a work file's name.
+constexpr std::string_view kListPrefix = ".import-list-";
+constexpr std::string_view kListMark = "Orvalis import work files\n";
+// A list is read this far; an import makes far fewer files.
+constexpr size_t kListLimit = size_t{1} << 20;
 
 std::string InQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+bool HasUniqueEnding(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kWorkFileUnique || !name.starts_with(prefix)) return false;
+    for (const char c : name.substr(prefix.size()))
+        if (!IsAsciiLetter(c) && !IsDigit(c)) return false;
+    return true;
+}
+
+bool IsWorkFileName(std::string_view name) {
+    return HasUniqueEnding(name, kWorkFilePrefix);
+}
+
 // Takes the lock that tells a running import's file from a leftover.
 int HoldLocked(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) flock(fd, LOCK_SH | LOCK_NB);
     return fd;
 }
 
-// Removes the work files in `folder` that no running import holds: only a
-// regular file of the user's own, of this program's form, unlocked.
+// Opens `name` in `dir` when it is a regular file of the user's own that no
+// running import holds, locked for its removal; -1 otherwise.
+int OpenLeftover(int dir, const std::string& name, struct stat& st) {
+    const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+using FileId = std::pair<uint64_t, uint64_t>; // device, inode
+
+// The files an import's list names, when `fd` is such a list.
+bool ReadWorkList(int fd, std::set<FileId>& made) {
+    std::string text;
+    const int err = ReadDescriptor(fd, text, kListLimit);
+    if ((err != 0 && err != EFBIG) || !std::string_view(text).starts_with(kListMark)) return false;
+    size_t at = kListMark.size();
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        uint64_t device = 0, inode = 0;
+        const char* first = text.data() + at;
+        const char* last = text.data() + end;
+        const auto d = std::from_chars(first, last, device);
+        if (d.ec != std::errc() || d.ptr == last || *d.ptr != ' ') continue;
+        const auto i = std::from_chars(d.ptr + 1, last, inode);
+        if (i.ec == std::errc() && i.ptr == last) made.emplace(device, inode);
+    }
+    return true;
+}
+
+// Removes what earlier imports in `folder` left when they were ended without
+// removing it (a program killed): the files their lists name, that no
+// running import holds, and then the lists.
 void RemoveLeftWorkFiles(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
@@ -298,28 +351,60 @@ void RemoveLeftWorkFiles(const std::string& folder) {
         ::close(dir);
         return;
     }
-    std::vector<std::string> left;
-    while (const dirent* entry = readdir(list))
+    std::vector<std::string> left, lists;
+    while (const dirent* entry = readdir(list)) {
         if (IsImportWorkFileName(entry->d_name)) left.emplace_back(entry->d_name);
+        if (HasUniqueEnding(entry->d_name, kListPrefix)) lists.emplace_back(entry->d_name);
+    }
     closedir(list);
-    for (const std::string& name : left) {
-        const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) continue;
+    std::set<FileId> made;
+    std::vector<std::pair<std::string, int>> ended; // lists of imports no longer running, held
+    for (const std::string& name : lists) {
         struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0)
+        const int fd = OpenLeftover(dir, name, st);
+        if (fd < 0) continue;
+        if (ReadWorkList(fd, made))
+            ended.emplace_back(name, fd);
+        else
+            ::close(fd);
+    }
+    for (const std::string& name : left) {
+        struct stat st {};
+        const int fd = OpenLeftover(dir, name, st);
+        if (fd < 0) continue;
+        if (made.contains({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}))
             unlinkat(dir, name.c_str(), 0);
+        ::close(fd);
+    }
+    for (const auto& [name, fd] : ended) {
+        unlinkat(dir, name.c_str(), 0);
         ::close(fd);
     }
     ::close(dir);
 }
 
-bool IsWorkFileName(std::string_view name) {
-    if (name.size() != kWorkFilePrefix.size() + kWorkFileUnique || !name.starts_with(kWorkFilePrefix))
-        return false;
-    for (const char c : name.substr(kWorkFilePrefix.size()))
-        if (!IsAsciiLetter(c) && !IsDigit(c)) return false;
-    return true;
+// Makes a new empty file of `prefix` and six letters or digits in `folder`,
+// held by a shared lock; -1 with `err` set when it cannot. Another program's
+// sweep may find a new file before it is locked: one whose name no longer
+// leads to it is made again.
+int MakeLocked(const std::string& folder, std::string_view prefix, std::string& path, int& err) {
+    err = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        path = JoinPath(folder, std::string(prefix) + "XXXXXX");
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+            return -1;
+        }
+        flock(fd, LOCK_SH | LOCK_NB);
+        struct stat held {
+        }, named{};
+        if (fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 } // namespace
@@ -337,6 +422,20 @@ ImportWorkFiles::~ImportWorkFiles() {
         std::remove(p.c_str());
     for (const int fd : locks_)
         ::close(fd);
+    if (list_ >= 0) {
+        std::remove(listPath_.c_str());
+        ::close(list_);
+    }
+}
+
+void ImportWorkFiles::Record(int fd) {
+    struct stat st {};
+    if (list_ < 0 || fstat(fd, &st) != 0) return;
+    const std::string line = std::to_string(static_cast<uint64_t>(st.st_dev)) + " " +
+                             std::to_string(static_cast<uint64_t>(st.st_ino)) + "\n";
+    // A line not written leaves its file to the user after a crash: never
+    // the other way round.
+    [[maybe_unused]] const ssize_t n = ::write(list_, line.data(), line.size());
 }
 
 std::string ImportWorkFiles::Make(std::string* error) {
@@ -346,34 +445,33 @@ std::string ImportWorkFiles::Make(std::string* error) {
         RemoveLeftWorkFiles(folder);
     }
     const std::string cannot = "Cannot create a work file in the folder " + InQuotes(folder);
-    // Another program's sweep may find a new file before it is locked: one
-    // whose name no longer leads to it is made again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string pattern = JoinPath(folder, std::string(kWorkFilePrefix) + "XXXXXX");
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) {
-            const int err = errno;
-            if (error) *error = cannot + ": " + std::strerror(err);
-            return {};
-        }
-        flock(fd, LOCK_SH | LOCK_NB);
-        struct stat held {
-        }, named{};
-        if (fstat(fd, &held) == 0 && ::stat(pattern.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
-            paths_.push_back(pattern);
-            locks_.push_back(fd);
-            return pattern;
-        }
-        ::close(fd);
+    const auto failed = [&](int err) {
+        if (error) *error = err != 0 ? cannot + ": " + std::strerror(err) : cannot;
+        return std::string();
+    };
+    int err = 0;
+    if (list_ < 0) {
+        // The list is marked once it is locked, so that no sweep takes it
+        // for an ended import's list before.
+        list_ = MakeLocked(folder, kListPrefix, listPath_, err);
+        if (list_ < 0) return failed(err);
+        if (::write(list_, kListMark.data(), kListMark.size()) != static_cast<ssize_t>(kListMark.size()))
+            return failed(errno);
     }
-    if (error) *error = cannot;
-    return {};
+    std::string path;
+    const int fd = MakeLocked(folder, kWorkFilePrefix, path, err);
+    if (fd < 0) return failed(err);
+    Record(fd);
+    paths_.push_back(path);
+    locks_.push_back(fd);
+    return path;
 }
 
 void ImportWorkFiles::Hold(const std::string& path) {
     const int fd = HoldLocked(path);
-    if (fd >= 0) locks_.push_back(fd);
+    if (fd < 0) return;
+    Record(fd);
+    locks_.push_back(fd);
 }
 
 std::string WithExtension(const std::string& path, std::string_view extension) {

@@ -140,10 +140,13 @@ std::string WriteReportFile(const std::string& projectPath, const std::string& r
 
 // The work files of one import in the project folder: each ".import-" and
 // six letters or digits, made empty (mode 0600), held locked while the
-// import lives and removed with it. The first one made removes what earlier
-// imports left there when they were ended without removing theirs (a
-// program killed): the work files of that form, and the new files written
-// in their place, that no import of a running program holds.
+// import lives and removed with it. The import lists each file it makes (and
+// each it holds) in a list of its own beside them, ".import-list-" and six
+// letters or digits, held locked as long. The first one made removes what
+// earlier imports left there when they were ended without removing theirs (a
+// program killed): the files of that form, and the new files written in
+// their place, that a list of an import no longer running names, and that
+// list. A file of the user's that only has such a name stays.
 class ImportWorkFiles {
 public:
     explicit ImportWorkFiles(std::string folder) : folder_(std::move(folder)) {}
@@ -161,6 +164,10 @@ private:
     bool swept_ = false;
     std::vector<std::string> paths_;
     std::vector<int> locks_;
+    std::string listPath_;
+    int list_ = -1;
+    // Adds the open file `fd` to the list.
+    void Record(int fd);
 };
 
 // Whether `name` (without a folder) is an import's work file, or the new

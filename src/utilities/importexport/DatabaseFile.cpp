@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
@@ -23,6 +25,7 @@
 #include "study/DataFileReader.h"
 #include "utilities/importexport/DelimitedText.h"
 #include "utilities/importexport/ImportBudget.h"
+#include "utilities/importexport/SqliteOpen.h"
 
 namespace {
 
@@ -70,6 +73,7 @@ public:
         if (db_) sqlite3_close_v2(db_);
     }
     bool Open(const std::string& path, int flags) {
+        GuardSqliteOpens();
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return false;
         sqlite3_busy_timeout(db_, 2000);
         return true;
@@ -954,6 +958,11 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     const std::string failed = "Import failed!";
     const std::string path = CompleteName(request.External, settings.ProjectPath);
     if (!PathExists(path)) return Failed("Import", failed);
+    // A named pipe or a device is named for what it is (SQLite refuses it too).
+    if (int fd = -1; FileResult r = OpenRegularFile(path, O_RDONLY, fd))
+        ::close(fd);
+    else
+        return Failed("Import", failed + std::string(CRLF) + r.Message);
     ImportWorkFiles workFiles(settings.ProjectPath);
     std::string workError;
     const std::string work = workFiles.Make(&workError);

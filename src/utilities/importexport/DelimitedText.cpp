@@ -414,10 +414,10 @@ bool DelimitedReader::Open(const std::string& path, char delimiter, TextEncoding
     delimiter_ = delimiter;
     classes_ = ByteClassesFor(delimiter);
     encoding_ = encoding;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+    // A named pipe or a device is refused before anything waits on it.
+    if (FileResult r = OpenRegularFile(path, O_RDONLY, fd_); !r) {
         failed_ = true;
-        error_ = std::strerror(errno);
+        error_ = r.Message;
         return false;
     }
     struct stat st {};
@@ -1046,9 +1046,9 @@ struct Column {
 };
 
 // Copies a data file up to its end mark, ending its last line.
-bool CopyDataUpToEndMark(const std::string& path, SafeFileWriter& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+FileResult CopyDataUpToEndMark(const std::string& path, SafeFileWriter& out) {
+    int fd = -1;
+    if (FileResult r = OpenRegularFile(path, O_RDONLY, fd); !r) return r;
     std::string chunk(size_t{1} << 20, '\0');
     char last = '\n';
     bool ok = true;
@@ -1074,7 +1074,7 @@ bool CopyDataUpToEndMark(const std::string& path, SafeFileWriter& out) {
     }
     ::close(fd);
     if (ok && last != '\n') ok = static_cast<bool>(out.Write(CRLF));
-    return ok;
+    return ok ? FileResult{} : FileResult{false, {}};
 }
 
 } // namespace
@@ -1091,6 +1091,10 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                                     "The file to import may not be the study's own codebook or data file.");
     const bool dataExists = PathExists(dataPath);
     const bool append = request.AppendData && dataExists;
+    // A source that cannot be opened says why (a named pipe is refused).
+    const auto notOpened = [&](const DelimitedReader& reader) {
+        return Failed("Import", failed + std::string(CRLF) + reader.Error());
+    };
     if (append && !request.UseExistingCodebook)
         return Failed("Import",
                       failed + std::string(CRLF) +
@@ -1127,7 +1131,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             recordLength = cb.VarStartColumns[varCount] + columns[static_cast<size_t>(varCount)].width - 1;
         // The records are counted first: each is as long as the study's.
         DelimitedReader first;
-        if (!first.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
+        if (!first.Open(textPath, delimiter, settings.Encoding)) return notOpened(first);
         int64_t lines = 0;
         uint64_t nextCheck = kCheckEveryBytes;
         while (first.Next(fields)) {
@@ -1145,7 +1149,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         textBytes = first.TotalBytes();
     } else {
         DelimitedReader first;
-        if (!first.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
+        if (!first.Open(textPath, delimiter, settings.Encoding)) return notOpened(first);
         columns.assign(static_cast<size_t>(kMaxColumns) + 1, Column{});
         std::vector<std::string> names(static_cast<size_t>(kMaxColumns) + 1), labels(names.size());
         const int nameLength = std::max<int>(1, settings.ImportNameLength);
@@ -1268,13 +1272,13 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     };
     SafeFileWriter out;
     if (FileResult r = out.Open(dataPath); !r) return notWritten(r);
-    if (append && !CopyDataUpToEndMark(dataPath, out)) {
+    if (FileResult copied = append ? CopyDataUpToEndMark(dataPath, out) : FileResult{}; !copied) {
         if (FileResult r = out.Write({}); !r) return notWritten(r);
-        return Failed("Import", failed);
+        return copied.Message.empty() ? Failed("Import", failed) : notWritten(copied);
     }
 
     DelimitedReader second;
-    if (!second.Open(textPath, delimiter, settings.Encoding)) return Failed("Import", failed);
+    if (!second.Open(textPath, delimiter, settings.Encoding)) return notOpened(second);
     std::string notes;
     std::string record;
     int64_t line = 0;

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <expat.h>
+#include <fcntl.h>
 
 #include <pugixml.hpp>
 #include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 
 #include "base/Encoding.h"
@@ -270,8 +272,13 @@ bool ReadAt(std::FILE* f, uint64_t offset, std::vector<unsigned char>& into, siz
 // cannot be read here.
 std::vector<uint64_t> ZipEntrySpans(const std::string& path, uint64_t fileBytes) {
     std::vector<uint64_t> spans;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return spans;
+    int fd = -1;
+    if (!OpenRegularFile(path, O_RDONLY, fd)) return spans;
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return spans;
+    }
     struct Close {
         std::FILE* f;
         ~Close() { std::fclose(f); }
@@ -354,8 +361,15 @@ public:
     }
     bool Open(const std::string& path) {
         int error = 0;
-        zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        // A named pipe or a device is refused before anything waits on it.
+        int fd = -1;
+        if (FileResult opened = OpenRegularFile(path, O_RDONLY, fd); !opened) {
+            refusal_ = opened.Message;
+            return false;
+        }
+        zip_ = zip_fdopen(fd, ZIP_RDONLY, &error);
         if (!zip_) {
+            ::close(fd);
             zip_error_t e;
             zip_error_init_with_code(&e, error);
             refusal_ = "The file cannot be read as a workbook (a zip archive): " +

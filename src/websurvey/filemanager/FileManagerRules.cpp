@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 
 #include "base/Encoding.h"
 #include "base/NumberText.h"
+#include "base/RegularFileStream.h"
+#include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 
 namespace {
@@ -145,7 +146,7 @@ bool IsRefusedHostingName(std::string_view name) {
 
 bool IsRefusedHostingUpload(const std::string& localPath, std::string_view name, std::string_view marker) {
     if (Contains(LowerCase(localPath), ".pl")) {
-        std::ifstream in(localPath, std::ios::binary);
+        RegularFileStream in(localPath);
         if (!in) return true;
         const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.eof() && in.fail()) return true;

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "base/Paths.h"
+#include "base/SafeFile.h"
 
 void GenerationState::StageFile(const std::string& path, std::string contents) {
     for (auto& [stagedPath, stagedContents] : StagedFiles) {
@@ -41,14 +40,10 @@ void GenerationState::ClosePage() {
 
 bool GenerationState::ReadTemplate(std::string_view name, std::string& text) {
     const std::string path = JoinPath(ProgramFolder, name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!ReadWholeFile(path, text)) {
         Fail("The template file " + std::string(name) + " was not found in " + ProgramFolder + ".");
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 
@@ -240,7 +241,7 @@ struct FtpTransferState {
     int64_t size = 0;  // the file's size (download: as the server lists it)
     int64_t moved = 0; // bytes moved so far
     bool upload = false;
-    std::ifstream* in = nullptr;
+    RegularFileStream* in = nullptr;
     SafeFileWriter* out = nullptr;
     bool text = false;
     char lastByte = 0;
@@ -657,12 +658,13 @@ bool cFTP::FTPUploadFile(std::string& local, std::string& remote) {
     const std::string message = "Error Writing File To Server";
     if (HoldsLineBreak(remote)) return Refuse(message, remote);
     if (!connected_) return Fail(message, "not connected");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(local, ec))
-        return Fail(message, "cannot read the local file " + local);
-    std::ifstream in(local, std::ios::binary);
-    if (!in) return Fail(message, "cannot read the local file " + local);
-    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(local, ec));
+    // Opened once: a named pipe or a device is refused before anything
+    // waits on it, and the size is the opened file's.
+    RegularFileStream in(local);
+    if (!in)
+        return Fail(message,
+                    in.SystemError() != 0 ? "cannot read the local file " + local : in.Opened().Message);
+    const auto size = static_cast<int64_t>(in.Size());
 
     const std::string target = ResolvePath(remote);
     const size_t slash = target.rfind('/');

@@ -10,6 +10,7 @@
 #include "base/AsciiCase.h"
 #include "base/NumberText.h"
 #include "base/Platform.h"
+#include "base/RegularFileStream.h"
 #include "base/SafeFile.h"
 #include "startup/ServerProfiles.h"
 #include "startup/Settings.h"
@@ -26,6 +27,13 @@ constexpr char kQuote = '"';
 bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+// Whether there is anything of that name: a page that is no regular file (a
+// named pipe) is there, and its upload refuses it by name.
+bool Present(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
 }
 
 // The file name of a path written with either separator.
@@ -150,7 +158,7 @@ std::string SurveyFileAt(const std::string& localPath, const std::string& pageFo
 }
 
 bool PageHoldsResponses(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileStream in(path);
     // Read as the import reads a response file, whatever its line ends and
     // form (a byte-order mark, UTF-16).
     ResponseEntryProbe probe;
@@ -189,7 +197,7 @@ void SetSurveyDefaults(OwnServerSurvey& survey) {
 }
 
 bool ReadScriptFile(const std::string& path, OwnServerSurvey& survey) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileStream in(path);
     if (!in) return false;
     survey.Images.clear();
     survey.PasswordType = 0;
@@ -314,7 +322,7 @@ std::string OwnServerTransfer::LocalPathOf(const std::string& entry) const {
 bool OwnServerTransfer::UploadFile(const std::string& remoteName, const std::string& localPath,
                                    TransferEnd& end) {
     Status("Uploading: " + remoteName);
-    if (!Exists(localPath)) {
+    if (!Present(localPath)) {
         end = ErrorEnd("File not found: " + localPath, false);
         return false;
     }
@@ -346,7 +354,7 @@ std::string OwnServerTransfer::PageHoldingResponses() const {
     std::vector<std::string> pages{survey_.MainPagePath, p + "/" + h + "_start.htm",
                                    p + "/" + h + "_closed.htm"};
     for (const char* kind : {"_", "_help", "_popup"})
-        for (int n = 1; n <= 1000 && Exists(p + "/" + h + kind + Number(n) + ".htm"); ++n)
+        for (int n = 1; n <= 1000 && Present(p + "/" + h + kind + Number(n) + ".htm"); ++n)
             pages.push_back(p + "/" + h + kind + Number(n) + ".htm");
     for (const std::string& page : pages)
         if (PageHoldsResponses(page)) return page;
@@ -401,20 +409,19 @@ TransferEnd OwnServerTransfer::Upload() {
     const std::string& p = survey_.ProjectPath;
     const bool passwords = survey_.PasswordType != 0;
     auto page = [&](const std::string& name) { return UploadFile(name, p + "/" + name, end); };
-    auto pageIfPresent = [&](const std::string& name) { return !Exists(p + "/" + name) || page(name); };
+    auto pageIfPresent = [&](const std::string& name) { return !Present(p + "/" + name) || page(name); };
 
     ftp_.SetTransferASCII();
     if (!UploadFile(survey_.MainPageName, survey_.MainPagePath, end)) return Stop(end);
     if (passwords && !page(h + "_start.htm")) return Stop(end);
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = h + "_" + Number(n) + ".htm";
-        if (!Exists(p + "/" + name)) break;
+        if (!Present(p + "/" + name)) break;
         if (survey_.SliderUsed) {
             // Ruler images are named only in the pages.
-            std::ifstream in(p + "/" + name, std::ios::binary);
-            std::stringstream all;
-            all << in.rdbuf();
-            const std::string text = all.str();
+            // A page that cannot be read is refused by its upload below.
+            std::string text;
+            ReadWholeFile(p + "/" + name, text);
             size_t from = 0;
             while ((from = text.find("./././ruler_", from)) != std::string::npos) {
                 const size_t start = from + 6;
@@ -441,13 +448,13 @@ TransferEnd OwnServerTransfer::Upload() {
     }
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = h + "_help" + Number(n) + ".htm";
-        if (!Exists(p + "/" + name)) break;
+        if (!Present(p + "/" + name)) break;
         if (!page(name)) return Stop(end);
     }
     bool popups = false;
     for (int n = 1; n <= 1000; ++n) {
         const std::string name = h + "_popup" + Number(n) + ".htm";
-        if (!Exists(p + "/" + name)) break;
+        if (!Present(p + "/" + name)) break;
         if (!page(name)) return Stop(end);
         popups = true;
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "analysis/window/GoToNumber.h"
 #include "analysis/window/Topline.h"
@@ -8,6 +11,7 @@
 #include "analysis/window/WindowFiles.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -170,6 +174,19 @@ TEST_F(ToplineTest, ProceduresByKindOfVariable) {
         "Title Comments\nIf NOTE = \"\" Then Reject\nList NOTE\nOptions LB=0 BL=Y\n..\n\n"
         "Title Listing of: CITY\nIf CITY = \"\" Then Reject\nList CITY\nOptions LB=0 BL=N\n..\n\n";
     EXPECT_EQ(text, expected);
+}
+
+// A named pipe where the script should be (a tar carries them) is read as no
+// script, at once: the topline never waits for a writer.
+TEST_F(ToplineTest, ANamedPipeAsTheScriptIsReadAsNoneAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("Web.script").c_str(), 0600), 0);
+    const std::optional<std::string> out = OutputOfChild([&] {
+        const ToplineScript script = ReadToplineScript(dir.File("Web.cod"));
+        return std::to_string(script.lines.size()) + "|" + script.heading;
+    });
+    ASSERT_TRUE(out) << "the topline waited on the named pipe";
+    EXPECT_EQ(*out, "0|");
 }
 
 TEST_F(ToplineTest, ScriptHeadingKeepsTheStudysOwnData) {

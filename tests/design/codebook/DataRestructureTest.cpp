@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "CodebookSetup.h"
 #include "base/Platform.h"
 #include "base/SafeFile.h"
+#include "design/codebook/LibraryCodebook.h"
 #include "design/codebook/StructureEdits.h"
+#include "support/ChildProcess.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 
@@ -382,3 +393,86 @@ TEST(DataFileDecisionTest, FollowsTheSafetySettings) {
 }
 
 } // namespace
+
+// A study received in a tar may hold a named pipe where a file should be:
+// the restructure and the library codebook refuse it at once, saying what it
+// is, instead of waiting for a writer that never comes.
+TEST_F(DataRestructureTest, ANamedPipeIsRefusedAtOnceAndNamed) {
+    BuildCodebook({{"A", "N2"}});
+    Codebook().VarFormats[1] = "N3";
+    RecalculateStartColumns();
+    const std::string data = dir.File("Study.dat");
+    const std::string library = dir.File("Library.cod");
+    ASSERT_EQ(mkfifo(data.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(library.c_str(), 0600), 0);
+    Codebook().DataFilePath = data;
+    const struct {
+        const char* what;
+        std::function<std::string()> run;
+        std::string says;
+    } cases[] = {
+        {"the restructure of the data file", [&] { return RestructureDataFile(data, Codebook()).Message; },
+         "Cannot open \"" + data + "\": it is a named pipe (FIFO), not a regular file."},
+        {"the library codebook",
+         [&] {
+             LibraryCodebook read;
+             int16_t flag = 0;
+             std::string message;
+             ReadAltCodeBook(library, read, flag, message);
+             return std::to_string(flag) + " " + message;
+         },
+         "-1 Cannot open \"" + library + "\": it is a named pipe (FIFO), not a regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> out = OutputOfChild(c.run);
+        ASSERT_TRUE(out) << "it waited on the named pipe";
+        EXPECT_EQ(*out, c.says);
+    }
+}
+
+// Another process swaps a named pipe in for the data file and back, again
+// and again, while the restructure reads it: each run reads the file or
+// refuses the pipe, and none waits on it (a look, then an open by name, would
+// open the pipe the look did not see).
+TEST_F(DataRestructureTest, APipeSwappedInDuringTheOpenIsNeverWaitedOn) {
+    BuildCodebook({{"A", "N2"}});
+    Codebook().VarFormats[1] = "N3";
+    RecalculateStartColumns();
+    const std::string data = dir.Write("Study.dat", "12\r\n34\r\n");
+    const std::string other = dir.File("Swap.dat");
+    ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
+    Codebook().DataFilePath = data;
+    const auto swap = [&] {
+        return renameat2(AT_FDCWD, data.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    };
+    if (swap() != 0 || swap() != 0) GTEST_SKIP() << "this file system cannot exchange two names";
+    const std::optional<std::string> out = OutputOfChild([&] {
+        const pid_t swapper = fork();
+        if (swapper == 0) {
+            // Ends with the test, or on its own should the test be ended.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            alarm(10);
+            for (;;)
+                swap();
+        }
+        int read = 0, refused = 0;
+        RestructureOptions options;
+        options.CheckOnly = true;
+        // Until each has happened often, whatever the swapper's pace.
+        for (int run = 0; run < 40000 && (read < 3000 || refused < 3000); ++run) {
+            const RestructureResult r = RestructureDataFile(data, Codebook(), options);
+            if (r.ok() && !r.FileMissing) ++read;
+            if (r.Message.find("named pipe") != std::string::npos) ++refused;
+        }
+        kill(swapper, SIGKILL);
+        waitpid(swapper, nullptr, 0);
+        return std::to_string(read) + " " + std::to_string(refused);
+    });
+    ASSERT_TRUE(out) << "a restructure waited on the named pipe";
+    // Both happened: the file was read, and the pipe was met and refused.
+    int read = 0, refused = 0;
+    ASSERT_EQ(std::sscanf(out->c_str(), "%d %d", &read, &refused), 2) << *out;
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0) << *out;
+}

@@ -437,29 +437,40 @@ TEST_F(KeptRecords, WorkFilesOfAKilledImportGoWithTheNext) {
     close(pipeFds[0]);
     ASSERT_TRUE(reached) << "the import did not reach its rows";
     const std::vector<std::string> killed = LeftFiles(dir);
-    // The work file, the new file that would take its name, the spill.
-    ASSERT_EQ(killed.size(), 3u);
+    // The work file, the new file that would take its name, the spill, and
+    // the list of them.
+    ASSERT_EQ(killed.size(), 4u);
 
     // Names of the user's: another length, another ending, a folder and a
-    // link of the work files' form.
-    std::vector<std::string> kept = {".import-notes", ".import-Ab12C", ".import-Ab12Cd.txt", ".import-Dir123",
-                                     ".import-Lnk123"};
+    // link of the work files' form; and files of the user's that have the
+    // very form of a work file and of a list, which no import made.
+    std::vector<std::string> kept = {".import-notes",      ".import-Ab12C",  ".import-Ab12Cd.txt",
+                                     ".import-Dir123",     ".import-Lnk123", ".import-Mine01",
+                                     ".import-list-Mine02"};
+    dir.Write(".import-Mine01", "the user's");
+    dir.Write(".import-list-Mine02", "the user's");
     dir.Write(".import-notes", "the user's");
     dir.Write(".import-Ab12C", "the user's");
     dir.Write(".import-Ab12Cd.txt", "the user's");
     dir.Write(".import-Dir123/inside", "the user's");
     dir.Write("mine", "the user's");
     ASSERT_EQ(symlink(dir.File("mine").c_str(), dir.File(".import-Lnk123").c_str()), 0);
-    // An import still at work holds its work file.
+    // An import still at work holds its work file and its list.
     ImportWorkFiles running(dir.Path());
     const std::string held = running.Make();
     ASSERT_FALSE(held.empty());
     kept.push_back(FileNameOf(held));
+    for (const std::string& e : dir.Entries())
+        if (e.starts_with(".import-list-") && e != ".import-list-Mine02" &&
+            std::find(killed.begin(), killed.end(), e) == killed.end())
+            kept.push_back(e);
     std::sort(kept.begin(), kept.end());
     const ConverterOutcome o = ImportDatabase(Names("n", "n.dat", "small.db"), settings, control);
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
     EXPECT_EQ(LeftFiles(dir), kept);
     EXPECT_EQ(FileText(dir.File("mine")), "the user's");
+    EXPECT_EQ(FileText(dir.File(".import-Mine01")), "the user's");
+    EXPECT_EQ(FileText(dir.File(".import-list-Mine02")), "the user's");
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
 
 #include "startup/ServerProfiles.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "websurvey/filemanager/FileManagerLogin.h"
 #include "websurvey/filemanager/FileManagerRules.h"
@@ -131,6 +136,13 @@ TEST(FileManagerRules, HostingUploadNeedsTheMarkerInPerlFiles) {
     for (const char* name : {"form.php", "x.cgi.bak", ".htaccess"}) {
         EXPECT_TRUE(IsRefusedHostingUpload(dir.Write(name, marker), name, marker)) << name;
     }
+    // A named pipe of that name is refused at once, never waited on.
+    const std::string pipe = dir.File("pipe.pl");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::optional<std::string> out = OutputOfChild(
+        [&] { return std::string(IsRefusedHostingUpload(pipe, "pipe.pl", marker) ? "refused" : "sent"); });
+    ASSERT_TRUE(out) << "the check waited on the named pipe";
+    EXPECT_EQ(*out, "refused");
 }
 
 TEST(FileManagerRules, LocalFolderNavigation) {

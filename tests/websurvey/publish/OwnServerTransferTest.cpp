@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "base/Platform.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/ftp/FtpPeer.h"
 #include "websurvey/publish/OwnServerTransfer.h"
@@ -323,6 +325,37 @@ TEST_F(OwnServerTransferTest, UploadRefusesAPageThatHoldsResponses) {
         }
         survey_ = saved;
     }
+}
+
+// A named pipe among the survey's files (a tar carries them) is refused at
+// once, never waited on: the check of the pages for responses, the look for
+// the ruler images of a slider page, the upload of the page itself, and the
+// reading of the .script file. Each runs in a child that the clock ends.
+TEST_F(OwnServerTransferTest, ANamedPipeAmongTheFilesIsRefusedAtOnce) {
+    local_.Write("opinion.htm", "first");
+    local_.Write("opinion.pl", "script");
+    const std::string page = local_.File("opinion_1.htm");
+    const std::string script = local_.File("opinion.script");
+    ASSERT_EQ(mkfifo(page.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
+    survey_.SliderUsed = true;
+    const std::optional<std::string> uploaded = OutputOfChild([&] {
+        const TransferEnd end = Run([](OwnServerTransfer& t) { return t.Upload(); });
+        return (end.Ok ? "1" : "0") + end.MessageText;
+    });
+    ASSERT_TRUE(uploaded) << "the upload waited on the named pipe";
+    EXPECT_EQ(*uploaded,
+              "0Unable to upload file: opinion_1.htm\r\n\r\nError Writing File To Server (Cannot open \"" +
+                  page + "\": it is a named pipe (FIFO), not a regular file.)");
+    EXPECT_FALSE(fs::exists(Server("public_html/surveys/one/opinion_1.htm")));
+    EXPECT_FALSE(fs::exists(Server("public_html/cgi-bin/opinion.pl")));
+
+    const std::optional<std::string> read = OutputOfChild([&] {
+        OwnServerSurvey survey;
+        return std::string(ReadScriptFile(script, survey) ? "read" : "refused");
+    });
+    ASSERT_TRUE(read) << "the .script file was waited on";
+    EXPECT_EQ(*read, "refused");
 }
 
 TEST_F(OwnServerTransferTest, RefusedLoginSendsNothingAndSaysNothing) {

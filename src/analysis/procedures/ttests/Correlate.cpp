@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -20,6 +19,8 @@
 #include "analysis/procedures/ttests/CorrelationStatistics.h"
 #include "analysis/procedures/ttests/TTestOptions.h"
 #include "base/NumberText.h"
+#include "base/RegularFileStream.h"
+#include "base/SafeFile.h"
 #include "base/StringFunctions.h"
 #include "base/TextHelpers.h"
 #include "study/CodebookTables.h"
@@ -66,10 +67,9 @@ WeightRule CorrelateWeights() {
 
 // The record estimate: the file's length over its first line's.
 int64_t RecordEstimate(const std::string& path) {
-    std::error_code error;
-    const auto length = std::filesystem::file_size(path, error);
-    if (error) return 2;
-    std::ifstream in(path, std::ios::binary);
+    RegularFileStream in(path);
+    if (!in) return 2;
+    const uint64_t length = in.Size();
     std::string first;
     std::getline(in, first);
     if (!first.empty() && first.back() == '\r') first.pop_back();

@@ -1,14 +1,19 @@
 #include "analysis/interpreter/StudyMerge.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "DataPassTestSupport.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "startup/Settings.h"
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
+#include "support/ChildProcess.h"
 #include "support/PlatformDoubles.h"
 #include "support/TempDir.h"
 
@@ -110,6 +115,32 @@ TEST_F(MergeTest, RefusesAndChangesNothing) {
     EXPECT_TRUE(fs::exists(dir.File("ShortScores.dat")));
     // No temporary file is left beside the data.
     EXPECT_EQ(dir.Entries().size(), 6u);
+}
+
+// A named pipe where the merged study's codebook or data file should be (a
+// tar carries them) is refused at once and named for what it is: "not found"
+// is for a file that is missing. Each merge runs in a child the clock ends.
+TEST_F(MergeTest, ANamedPipeIsRefusedAtOnceAndNamed) {
+    ASSERT_EQ(mkfifo(dir.File("Piped.cod").c_str(), 0600), 0);
+    fs::copy_file(dir.File("Scores.cod"), dir.File("Pdata.cod"));
+    ASSERT_EQ(mkfifo(dir.File("Pdata.dat").c_str(), 0600), 0);
+    const std::string dataBefore = ReadText(dir.File("Panel.dat"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"Piped", "Cannot open \"" + dir.File("Piped.cod") +
+                      "\": it is a named pipe (FIFO), not a regular file.\r\n\r\n" + dir.File("Piped.cod")},
+        {"Pdata", "Cannot open " + dir.File("Pdata.dat") +
+                      ": it is a named pipe (FIFO), not a regular file.\r\n\r\n" + dir.File("Pdata.dat")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::optional<std::string> out = OutputOfChild([&] {
+            MergeStudy(c.first);
+            return Errors().ErrorMessage;
+        });
+        ASSERT_TRUE(out) << "the merge waited on the named pipe";
+        EXPECT_EQ(*out, c.second + "\r\n\r\nMerge not performed.");
+    }
+    EXPECT_EQ(ReadText(dir.File("Panel.dat")), dataBefore);
 }
 
 // A study named K (its path ends in "/K") is merged and kept: the delete
