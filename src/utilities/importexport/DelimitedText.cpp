@@ -1252,7 +1252,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                                             cb.VarNames[i] + ") has the format " + format +
                                             ": the number of decimal places must be less than the field "
                                             "length.");
-            c.decimals = static_cast<int>(decimals);
+            c.decimals = decimals > 0 ? static_cast<int>(decimals) : 0; // none below 0 either
             c.integerDigits = c.decimals > 0 ? c.width - c.decimals - 1 : c.width;
         }
         if (varCount > 0)
