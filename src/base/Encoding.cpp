@@ -162,6 +162,46 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
+size_t KeptReferenceAt(std::string_view text, size_t pos, char32_t& cp) {
+    if (pos + 4 > text.size() || text[pos] != '&' || text[pos + 1] != '#') return 0;
+    size_t i = pos + 2;
+    if (text[i] < '1' || text[i] > '9') return 0;
+    char32_t value = 0;
+    // U+10FFFF has seven digits.
+    for (; i < text.size() && i < pos + 9 && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + static_cast<char32_t>(text[i] - '0');
+    if (i >= text.size() || text[i] != ';' || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) ||
+        ByteOf(value) >= 0)
+        return 0;
+    cp = value;
+    return i + 1 - pos;
+}
+
+std::string Cp1252KeptToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        if (bytes[i] == '&') {
+            if (const size_t length = KeptReferenceAt(bytes, i, cp); length > 0) {
+                if (cp >= 0x10000) {
+                    out += static_cast<char>(0xF0 | (cp >> 18));
+                    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (cp & 0x3F));
+                } else {
+                    AppendUtf8(out, cp);
+                }
+                i += length;
+                continue;
+            }
+        }
+        AppendUtf8(out, CodePointOf(static_cast<unsigned char>(bytes[i])));
+        ++i;
+    }
+    return out;
+}
+
 std::string Utf8ToCp1252(std::string_view utf8, char replacement) {
     std::string out;
     out.reserve(utf8.size());
@@ -204,6 +244,95 @@ std::string Utf8ToCp1252Kept(std::string_view utf8, Cp1252Changes* changes) {
         if (changes) ++changes->referenced;
     }
     return out;
+}
+
+size_t CountKeptReferences(std::string_view value) {
+    size_t n = 0;
+    for (size_t i = value.find('&'); i != std::string_view::npos; i = value.find('&', i + 1)) {
+        char32_t cp = 0;
+        if (const size_t length = KeptReferenceAt(value, i, cp); length > 0) {
+            ++n;
+            i += length - 1;
+        }
+    }
+    return n;
+}
+
+size_t CharacterCount(std::string_view value) {
+    size_t n = value.size();
+    for (size_t i = value.find('&'); i != std::string_view::npos; i = value.find('&', i + 1)) {
+        char32_t cp = 0;
+        if (const size_t length = KeptReferenceAt(value, i, cp); length > 0) {
+            n -= length - 1;
+            i += length - 1;
+        }
+    }
+    return n;
+}
+
+bool CutToCharacters(std::string& value, size_t limit) {
+    if (value.size() <= limit) return false;
+    size_t characters = 0, i = 0;
+    while (i < value.size() && characters < limit) {
+        char32_t cp = 0;
+        const size_t length = value[i] == '&' ? KeptReferenceAt(value, i, cp) : 0;
+        i += length > 0 ? length : 1;
+        ++characters;
+    }
+    if (i >= value.size()) return false;
+    value.resize(i);
+    return true;
+}
+
+namespace {
+
+// The longest start of `value` of at most `limit` bytes that breaks no
+// reference.
+size_t ReferenceSafeEnd(std::string_view value, size_t limit) {
+    if (value.size() <= limit) return value.size();
+    // A reference is at most 10 bytes ("&#1114111;"): one that a cut would
+    // break begins within the last 9 bytes before it.
+    const size_t from = limit > 9 ? limit - 9 : 0;
+    for (size_t i = value.find('&', from); i != std::string_view::npos && i < limit;
+         i = value.find('&', i + 1)) {
+        char32_t cp = 0;
+        const size_t length = KeptReferenceAt(value, i, cp);
+        if (length > 0 && i + length > limit) return i;
+    }
+    return limit;
+}
+
+} // namespace
+
+ReferenceFit FitReferencedText(std::string& value, size_t limit, bool mayCut) {
+    ReferenceFit fit;
+    if (value.size() <= limit) {
+        fit.kept = CountKeptReferences(value);
+        return fit;
+    }
+    const size_t references = CountKeptReferences(value);
+    if (references > 0 && CharacterCount(value) <= limit) {
+        std::string questioned;
+        questioned.reserve(limit);
+        for (size_t i = 0; i < value.size();) {
+            char32_t cp = 0;
+            const size_t length = value[i] == '&' ? KeptReferenceAt(value, i, cp) : 0;
+            questioned += length > 0 ? '?' : value[i];
+            i += length > 0 ? length : 1;
+        }
+        value = std::move(questioned);
+        fit.questioned = references;
+        return fit;
+    }
+    if (!mayCut) {
+        fit.fits = false;
+        fit.kept = references;
+        return fit;
+    }
+    value.resize(ReferenceSafeEnd(value, limit));
+    fit.cut = true;
+    fit.kept = CountKeptReferences(value);
+    return fit;
 }
 
 char UpperCaseChar(char c) {

@@ -21,6 +21,40 @@ struct Cp1252Changes {
 // Windows-1252 page ("&#321;"); a malformed sequence becomes '?'.
 // `changes`, when given, has both added to it.
 std::string Utf8ToCp1252Kept(std::string_view utf8, Cp1252Changes* changes = nullptr);
+// The character reference Utf8ToCp1252Kept writes for a character the code
+// page lacks ("&#321;": decimal, no leading zero, a code point that is no
+// surrogate, at most U+10FFFF, and none Windows-1252 has) at `pos`: its
+// length, its code point in `cp`; 0 when the text there is none.
+size_t KeptReferenceAt(std::string_view text, size_t pos, char32_t& cp);
+// Cp1252ToUtf8 that gives back what Utf8ToCp1252Kept kept: each reference
+// it writes becomes its character again.
+std::string Cp1252KeptToUtf8(std::string_view bytes);
+// Characters Windows-1252 lacks stand in the program's text as the
+// references Utf8ToCp1252Kept writes ("&#321;", KeptReferenceAt): a field's width counts
+// each at its length, a character count counts it as one.
+
+// The references `value` holds.
+size_t CountKeptReferences(std::string_view value);
+// The characters of `value`, a reference counting as one.
+size_t CharacterCount(std::string_view value);
+// Cuts `value` to at most `limit` characters (a reference counting as one);
+// true when it was longer.
+bool CutToCharacters(std::string& value, size_t limit);
+
+// What FitReferencedText made of a value.
+struct ReferenceFit {
+    bool fits = true;      // the value is at most `limit` long now
+    bool cut = false;      // it was cut to fit
+    size_t kept = 0;       // references it holds now
+    size_t questioned = 0; // references written as '?'
+};
+
+// A value fitted into a field of `limit` bytes: as it is when it fits; else,
+// when it holds references and fits with each written as '?', that; else,
+// with `mayCut`, cut to at most `limit` bytes where no reference is broken;
+// else left as it is, `fits` false (the caller refuses it).
+ReferenceFit FitReferencedText(std::string& value, size_t limit, bool mayCut);
+
 // The well-formed UTF-8 character at `pos` (its shortest form, no surrogate,
 // nothing above U+10FFFF; an ASCII byte is one): its length in bytes, its
 // code point in `cp`; 0 when the bytes there are not one.

@@ -144,6 +144,73 @@ TEST(Encoding, Utf8ToCp1252KeptKeepsWhatTheCodePageLacks) {
     EXPECT_EQ(Utf8ToCp1252Kept(Cp1252ToUtf8(AllBytes())), AllBytes());
 }
 
+// What Utf8ToCp1252Kept keeps comes back whole; text that only looks like
+// one of its references (a character the code page has, a leading zero, a
+// surrogate, past U+10FFFF, no semicolon) stays as it is.
+TEST(Encoding, KeptReferencesComeBackAsTheirCharacters) {
+    const std::string texts[] = {
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA",
+        "a\xF0\x9F\x98\x80z",
+        "\xC2\x80",
+        "\xE6\x97\xA5 &#65;",
+        "&#0321; &#55296; &#1114112; &#321 &#; &",
+        "caf\xC3\xA9 \xE2\x82\xAC",
+    };
+    for (const std::string& t : texts)
+        EXPECT_EQ(Cp1252KeptToUtf8(Utf8ToCp1252Kept(t)), t) << t;
+    EXPECT_EQ(Cp1252KeptToUtf8("&#321;&#1114111;"), "\xC5\x81\xF4\x8F\xBF\xBF");
+}
+
+// A value fitted into a field: whole when it fits, its references as '?'
+// when that fits, else cut where no reference breaks, or refused.
+TEST(Encoding, ReferencesFitAFieldWhole) {
+    const std::string lodz = "&#321;\xF3"
+                             "d&#378;";
+    const struct {
+        std::string value;
+        size_t limit;
+        bool mayCut;
+        std::string result;
+        bool fits, cut;
+        size_t kept, questioned;
+    } cases[] = {
+        {lodz, 14, false, lodz, true, false, 2, 0},
+        {lodz, 5, false,
+         "?\xF3"
+         "d?",
+         true, false, 0, 2},
+        {lodz, 3, false, lodz, false, false, 2, 0},
+        {lodz, 3, true, "", true, true, 0, 0},
+        {"ab" + lodz + std::string(10, 'x'), 10, true,
+         "ab&#321;\xF3"
+         "d",
+         true, true, 1, 0},
+        {"ab" + lodz + std::string(10, 'x'), 9, true, "ab&#321;\xF3", true, true, 1, 0},
+        {"ab" + lodz + std::string(10, 'x'), 7, true, "ab", true, true, 0, 0},
+        {"ab&#128512;cd", 11, true, "ab?cd", true, false, 0, 1},
+        {"abcdef", 4, true, "abcd", true, true, 0, 0},
+        {"abcdef", 4, false, "abcdef", false, false, 0, 0},
+        // Not a reference of a character the code page lacks: plain text.
+        {"&#65;&#65;", 7, true, "&#65;&#", true, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::string value = c.value;
+        const ReferenceFit fit = FitReferencedText(value, c.limit, c.mayCut);
+        EXPECT_EQ(value, c.result) << c.value << " in " << c.limit;
+        EXPECT_EQ(fit.fits, c.fits) << c.value << " in " << c.limit;
+        EXPECT_EQ(fit.cut, c.cut) << c.value << " in " << c.limit;
+        EXPECT_EQ(fit.kept, c.kept) << c.value << " in " << c.limit;
+        EXPECT_EQ(fit.questioned, c.questioned) << c.value << " in " << c.limit;
+    }
+    std::string value = lodz + "x";
+    EXPECT_EQ(CharacterCount(value), 5u);
+    EXPECT_TRUE(CutToCharacters(value, 4));
+    EXPECT_EQ(value, lodz);
+    EXPECT_FALSE(CutToCharacters(value, 4));
+    EXPECT_EQ(CountKeptReferences(value), 2u);
+}
+
 TEST(Encoding, CaseMappingOfLetters) {
     struct Pair {
         unsigned char lower, upper;

@@ -220,16 +220,30 @@ std::string CanonicalDecimal(std::string_view text) {
     return out;
 }
 
-void CharacterLosses::Add(int64_t record, const Cp1252Changes& changes) {
+namespace {
+
+// Counts one value of a kind: its characters, the values, the least record.
+void CountInto(int64_t& characters, int64_t& values, int64_t& first, int64_t record, size_t n) {
+    if (n == 0) return;
     // Records may come out of order (a workbook's rows): the first is the least.
-    if (changes.referenced != 0) {
-        if (referencedValues++ == 0 || record < referencedFirst) referencedFirst = record;
-        referenced += static_cast<int64_t>(changes.referenced);
-    }
-    if (changes.malformed != 0) {
-        if (malformedValues++ == 0 || record < malformedFirst) malformedFirst = record;
-        malformed += static_cast<int64_t>(changes.malformed);
-    }
+    if (values++ == 0 || record < first) first = record;
+    characters += static_cast<int64_t>(n);
+}
+
+} // namespace
+
+void CharacterLosses::Add(int64_t record, const Cp1252Changes& changes) {
+    CountInto(referenced, referencedValues, referencedFirst, record, changes.referenced);
+    AddMalformed(record, changes);
+}
+
+void CharacterLosses::AddMalformed(int64_t record, const Cp1252Changes& changes) {
+    CountInto(malformed, malformedValues, malformedFirst, record, changes.malformed);
+}
+
+void CharacterLosses::AddFitted(int64_t record, size_t kept, size_t questionedNow) {
+    CountInto(referenced, referencedValues, referencedFirst, record, kept);
+    CountInto(questioned, questionedValues, questionedFirst, record, questionedNow);
 }
 
 namespace {
@@ -238,22 +252,46 @@ std::string Counted(int64_t n, const char* what) {
     return IntegerText(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+std::string LackedCharacters(int64_t n) {
+    return Counted(n, "character") + " that Windows-1252 lacks";
+}
+
 } // namespace
+
+std::string KeptReferencesText(int64_t characters) {
+    return LackedCharacters(characters) + ", kept as " +
+           (characters == 1 ? "a character reference" : "character references") + " (&#N;)";
+}
 
 std::string CharacterLossNotes(const CharacterLosses& losses,
                                const std::function<std::string(int64_t)>& where) {
     const std::string end = std::string(CRLF) + std::string(CRLF);
+    const auto values = [](int64_t n) { return "in " + Counted(n, "value") + " of this variable, "; };
     std::string notes;
     if (losses.referenced != 0)
-        notes += where(losses.referencedFirst) + Counted(losses.referenced, "character") +
-                 " that Windows-1252 lacks, kept as character references (&#N;), in " +
-                 Counted(losses.referencedValues, "value") + " of this variable, the first of them here." +
+        notes += where(losses.referencedFirst) + KeptReferencesText(losses.referenced) + ", " +
+                 values(losses.referencedValues) + "the first of them here." + end;
+    if (losses.questioned != 0)
+        notes += where(losses.questionedFirst) + LackedCharacters(losses.questioned) + ", written as ? as " +
+                 (losses.questioned == 1 ? "its character reference" : "their character references") +
+                 " did not fit the field, " + values(losses.questionedValues) + "the first of them here." +
                  end;
     if (losses.malformed != 0)
         notes += where(losses.malformedFirst) + Counted(losses.malformed, "byte sequence") +
-                 " not read as UTF-8, written as ?, in " + Counted(losses.malformedValues, "value") +
-                 " of this variable, the first of them here." + end;
+                 " not read as UTF-8, written as ?, " + values(losses.malformedValues) +
+                 "the first of them here." + end;
     return notes;
+}
+
+void VariableNotes::Add(const std::string& notes) {
+    if (notes.empty()) return;
+    if (++variables_ <= kMaxVariableNotes) text_ += notes;
+}
+
+std::string VariableNotes::Text() const {
+    if (variables_ <= kMaxVariableNotes) return text_;
+    return text_ + "And " + IntegerText(variables_ - kMaxVariableNotes) + " more variables like these." +
+           std::string(CRLF) + std::string(CRLF);
 }
 
 void AddReportNotes(ConverterOutcome& outcome, const std::string& notes, const std::string& projectPath) {

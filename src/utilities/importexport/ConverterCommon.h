@@ -64,9 +64,16 @@ struct ConverterRequest {
     std::string MeasuredWhat = "The file makes";
     uint64_t MeasuredSourceBytes = 0;
     ImportSource MeasuredSource;
-    // The work file's lines are a worksheet's rows and its fields the
-    // columns: a note names the cell ("Cell B5"), not the record.
-    bool NotesByCell = false;
+    // The text was converted into the code page on its way into the file
+    // (a workbook's, a database's): its references are counted as a UTF-8
+    // file's are.
+    bool CountReferences = false;
+    // Where a note of the import's, on a value or on a variable, places
+    // itself in the file the text was made of (a worksheet's cell "Cell B5
+    // - ", a table's row): by the line (from 1, the header line included),
+    // the field (from 0) and the field's text in the header line. Empty:
+    // "Record 3 Variable 2 - ".
+    std::function<std::string(int64_t line, size_t field, std::string_view header)> NoteWhere;
 };
 
 // What a conversion hands back for the dialog to show.
@@ -115,19 +122,44 @@ std::string DecimalText(double value, int significantDigits);
 std::string CanonicalDecimal(std::string_view text);
 
 // What the values of one variable lost on their way into the program's code
-// page (Utf8ToCp1252Kept): characters kept as references and malformed
-// sequences written as '?', each with the values that held them and the
+// page (Utf8ToCp1252Kept): characters kept as references, characters whose
+// references did not fit the field and were written as '?', and malformed
+// sequences written as '?'; each with the values that held them and the
 // first record among those.
 struct CharacterLosses {
     int64_t referenced = 0, referencedValues = 0, referencedFirst = 0;
+    int64_t questioned = 0, questionedValues = 0, questionedFirst = 0;
     int64_t malformed = 0, malformedValues = 0, malformedFirst = 0;
     void Add(int64_t record, const Cp1252Changes& changes);
+    // Only the malformed sequences of `changes` (the references are counted
+    // where the value is placed, by what of them it keeps).
+    void AddMalformed(int64_t record, const Cp1252Changes& changes);
+    // A value placed with `fit`'s references kept and written as '?'.
+    void AddFitted(int64_t record, size_t kept, size_t questioned);
 };
 
 // The notes of a variable's losses, each begun by `where`(the first record)
 // ("Record 3 Variable 2 - ") and ended by CR LF CR LF; empty without losses.
 std::string CharacterLossNotes(const CharacterLosses& losses,
                                const std::function<std::string(int64_t)>& where);
+
+// "1 character that Windows-1252 lacks, kept as a character reference
+// (&#N;)" or its plural: what a header's text kept, without the values.
+std::string KeptReferencesText(int64_t characters);
+
+// The notes of each variable joined, at most kMaxVariableNotes variables'
+// then the count of the others, as the notes on values are capped.
+class VariableNotes {
+public:
+    static constexpr int64_t kMaxVariableNotes = 1000;
+    // The notes of one variable (nothing for an empty text).
+    void Add(const std::string& notes);
+    std::string Text() const;
+
+private:
+    std::string text_;
+    int64_t variables_ = 0;
+};
 
 // Puts notes of a conversion's own before the report of the import it handed
 // its file to (a converted workbook or database), with the closing sentence

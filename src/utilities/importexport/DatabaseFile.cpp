@@ -287,7 +287,8 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
                 value = type == "TEXT" ? RTrim(field) : Trim(field);
                 if (value.empty()) continue; // no value
                 if (type == "TEXT") {
-                    const std::string text = Cp1252ToUtf8(value);
+                    // The characters references stand for, as they came in.
+                    const std::string text = Cp1252KeptToUtf8(value);
                     sqlite3_bind_text(s, param, text.c_str(), static_cast<int>(text.size()),
                                       SQLITE_TRANSIENT);
                 } else if (IsNotNumeric(value) != 0) {
@@ -659,19 +660,21 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
         const size_t keep = Utf8Prefix(utf8, static_cast<size_t>(kMaxTextField));
         if (characters == 0) characters = Utf8Characters(utf8);
         std::string value = clean(std::string(utf8.substr(0, keep)));
-        losses[static_cast<size_t>(i)].Add(rows, changes);
-        // (Characters the code page lacks, kept as references, may still
-        // make it longer than a field: cut there too, with one note.)
+        // References are counted by the import that places the values, by
+        // what of them it keeps; a reference is one character of the text
+        // (and a malformed sequence, a '?' a byte, may make more of them).
+        losses[static_cast<size_t>(i)].AddMalformed(rows, changes);
         const bool longer = characters > static_cast<uint64_t>(kMaxTextField);
-        if (longer || value.size() > static_cast<size_t>(kMaxTextField)) {
-            if (value.size() > static_cast<size_t>(kMaxTextField))
-                value.resize(static_cast<size_t>(kMaxTextField));
+        if (CutToCharacters(value, static_cast<size_t>(kMaxTextField)) || longer)
             note(i, longer ? cutAt(characters) : cut);
-        }
         // A text that begins with a blank is quoted, so that the delimited
         // import keeps its blanks.
         AppendDelimitedField(line, value, '\t', !value.empty() && value[0] == ' ');
-        layout.Field(static_cast<size_t>(i), value);
+        // A text's references beyond the widest field are written as '?'.
+        if (value.size() > static_cast<size_t>(kMaxTextField))
+            layout.FieldOfLength(static_cast<size_t>(i), static_cast<uint64_t>(kMaxTextField));
+        else
+            layout.Field(static_cast<size_t>(i), value);
     };
     auto put = [&](int i, sqlite3_value* v) {
         const size_t at = line.size();
@@ -842,12 +845,12 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
         notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
                  std::string(CRLF);
     // What the fields lost comes first: a note or two a field.
-    std::string lossNotes;
+    VariableNotes lossNotes;
     for (size_t i = 0; i < losses.size(); ++i)
-        lossNotes += CharacterLossNotes(losses[i], [&](int64_t row) {
+        lossNotes.Add(CharacterLossNotes(losses[i], [&](int64_t row) {
             return "Row" + Str(static_cast<double>(row)) + " Field " + names[i] + " - ";
-        });
-    notes.insert(0, lossNotes);
+        }));
+    notes.insert(0, lossNotes.Text());
     return ConverterOutcome{};
 }
 
@@ -1012,6 +1015,12 @@ ConverterOutcome ImportDatabase(const ConverterRequest& request, const Converter
     next.MeasuredSourceBytes = state->sourceBytes;
     next.MeasuredSource = kDatabaseSource;
     next.Header = true; // the first line holds the field names
+    // Its other lines are the table's rows, each field named by its column.
+    next.CountReferences = true;
+    next.NoteWhere = [](int64_t line, size_t, std::string_view name) {
+        return (line <= 1 ? std::string() : "Row" + Str(static_cast<double>(line - 1)) + " ") + "Field " +
+               std::string(name) + " - ";
+    };
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;
     ConverterOutcome o = ImportDelimited('\t', next, cp1252, control);

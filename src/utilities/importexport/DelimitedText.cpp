@@ -33,14 +33,6 @@ constexpr int kMaxColumns = kMaxImportColumns;
 // The widest text field a study keeps.
 constexpr int kMaxTextField = 32767;
 
-// A worksheet column's letters: 1 "A", 28 "AB".
-std::string SheetColumnLetters(size_t column) {
-    std::string letters;
-    for (; column > 0; column = (column - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
-    return letters;
-}
-
 void TrimBlanks(std::string& text) {
     size_t b = 0, e = text.size();
     while (b < e && text[b] == ' ')
@@ -433,6 +425,8 @@ bool DelimitedReader::Fill() {
         begin_ = 0;
     }
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    if (utf16_) return FillUtf16();
+    const size_t before = end_;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n < 0 && errno == EINTR) continue;
@@ -443,7 +437,22 @@ bool DelimitedReader::Fill() {
         }
         if (n == 0) eof_ = true;
         end_ += static_cast<size_t>(n);
+        fileRead_ += static_cast<uint64_t>(n);
         break;
+    }
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(buffer_[i]); };
+    if (first_ && end_ >= 2 &&
+        ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+        // A file that says it is UTF-16 is read as UTF-16, its text then as
+        // UTF-8 is.
+        utf16_ = true;
+        bigEndian_ = byte(0) == 0xFE;
+        first_ = false;
+        encoding_ = TextEncoding::Utf8;
+        raw_.assign(buffer_.data() + 2, end_ - 2);
+        end_ = 0;
+        DecodeUtf16();
+        return true;
     }
     if (first_ && end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
         begin_ = 3;
@@ -452,7 +461,89 @@ bool DelimitedReader::Fill() {
         encoding_ = TextEncoding::Utf8;
     }
     if (first_ && (end_ >= 3 || eof_)) first_ = false;
+    if (const void* nul = std::memchr(buffer_.data() + before, 0, end_ - before)) {
+        const auto at = static_cast<size_t>(static_cast<const char*>(nul) - buffer_.data());
+        failed_ = true;
+        refusal_ = "The file is not text: it holds a NUL byte (byte" +
+                   NumberText(static_cast<double>(fileRead_ - (end_ - at) + 1)) +
+                   ") and does not begin with a UTF-16 byte-order mark.";
+        error_ = refusal_;
+        return false;
+    }
     return true;
+}
+
+bool DelimitedReader::FillUtf16() {
+    if (!eof_) {
+        // Two bytes of UTF-16 make at most three of UTF-8.
+        const size_t want = std::max<size_t>((buffer_.size() - end_) / 3 * 2, 4);
+        const size_t had = raw_.size();
+        raw_.resize(had + want);
+        for (;;) {
+            const ssize_t n = ::read(fd_, raw_.data() + had, want);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failed_ = true;
+                error_ = std::strerror(errno);
+                return false;
+            }
+            if (n == 0) eof_ = true;
+            raw_.resize(had + static_cast<size_t>(n));
+            fileRead_ += static_cast<uint64_t>(n);
+            break;
+        }
+    }
+    DecodeUtf16();
+    return true;
+}
+
+void DelimitedReader::DecodeUtf16() {
+    const size_t n = raw_.size();
+    if (buffer_.size() < end_ + n / 2 * 3 + 8) buffer_.resize(end_ + n / 2 * 3 + 8);
+    char* out = buffer_.data() + end_;
+    const auto unit = [&](size_t i) -> uint32_t {
+        const auto a = static_cast<unsigned char>(raw_[i]), b = static_cast<unsigned char>(raw_[i + 1]);
+        return bigEndian_ ? (uint32_t{a} << 8 | b) : (uint32_t{b} << 8 | a);
+    };
+    // A unit that is no character (a surrogate without its pair, an odd
+    // last byte) becomes a byte no UTF-8 holds, read as '?' and counted.
+    constexpr char kNoCharacter = '\xFF';
+    size_t i = 0;
+    while (i + 2 <= n) {
+        uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 4 > n && !eof_) break;
+            const uint32_t low = i + 4 <= n ? unit(i + 2) : 0;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                *out++ = static_cast<char>(0xF0 | (cp >> 18));
+                *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+                i += 4;
+                continue;
+            }
+            *out++ = kNoCharacter;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            *out++ = kNoCharacter;
+        } else if (cp < 0x80) {
+            *out++ = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (cp >> 6));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xE0 | (cp >> 12));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        i += 2;
+    }
+    if (eof_ && i < n) {
+        *out++ = kNoCharacter;
+        i = n;
+    }
+    raw_.erase(0, i);
+    end_ = static_cast<size_t>(out - buffer_.data());
 }
 
 bool DelimitedReader::Next(RecordFields& fields) {
@@ -814,7 +905,7 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     std::string line;
     auto writeLine = [&]() {
         line += CRLF;
-        return utf8 ? out.Write(Cp1252ToUtf8(line)) : out.Write(line);
+        return utf8 ? out.Write(Cp1252KeptToUtf8(line)) : out.Write(line);
     };
     if (request.Header) {
         line.clear();
@@ -852,7 +943,9 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     // Writes a record's line and, now and then, reports progress and takes
     // a stop: nothing when it went on, else the failure's text.
     const auto writeRecord = [&](std::string_view written) -> std::optional<std::string> {
-        if (!(utf8 ? out.Write(Cp1252ToUtf8(written)) : out.Write(written)))
+        // UTF-8 gives back the characters references stand for; Windows-1252
+        // keeps the references.
+        if (!(utf8 ? out.Write(Cp1252KeptToUtf8(written)) : out.Write(written)))
             return std::string("Export failed!");
         if (records % kProgressEvery == 0) {
             const DataFileProgress p = reader.Progress();
@@ -1034,6 +1127,32 @@ bool NumberPoint(std::string_view v, size_t& point) {
     return true;
 }
 
+// A number in exponent form ([+-]digits[.digits]e[+-]digits, as Python,
+// pandas and R write p-values): no number under the numeric test, which
+// takes plain decimals alone.
+bool IsExponentNumber(std::string_view v) {
+    size_t i = (!v.empty() && (v[0] == '+' || v[0] == '-')) ? 1 : 0;
+    size_t digits = 0;
+    for (; i < v.size() && (IsDigit(v[i]) || v[i] == '.'); ++i)
+        if (IsDigit(v[i])) ++digits;
+    if (digits == 0 || i == v.size() || (v[i] != 'e' && v[i] != 'E')) return false;
+    if (std::count(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), '.') > 1) return false;
+    ++i;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    if (i == v.size()) return false;
+    for (; i < v.size(); ++i)
+        if (!IsDigit(v[i])) return false;
+    return true;
+}
+
+// The numbers in exponent form that made a column text, while its other
+// values are all numbers.
+struct ExponentNumbers {
+    bool numbersOnly = true;
+    int64_t count = 0, firstLine = 0;
+    std::string first;
+};
+
 struct Column {
     bool text = false;
     int width = 1;
@@ -1111,6 +1230,12 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     // The records the text makes, and its size, from its first reading.
     int64_t counted = 0;
     uint64_t textBytes = 0;
+    // A file refused as no text says why.
+    const auto readFailure = [&](const DelimitedReader& r) {
+        return Failed("Import", r.Refusal().empty() ? failed : failed + std::string(CRLF) + r.Refusal());
+    };
+    // By column, the numbers in exponent form that made it text.
+    std::vector<ExponentNumbers> exponents;
 
     if (request.UseExistingCodebook) {
         if (!book.Read(codebookPath)) return Failed("Import", failed);
@@ -1123,8 +1248,15 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             c.start = cb.VarStartColumns[i];
             c.text = format.empty() || format[0] != 'N';
             const size_t point = format.find('.');
-            c.decimals =
-                (!c.text && point != std::string::npos) ? static_cast<int>(Val(format.substr(point + 1))) : 0;
+            const double decimals =
+                (!c.text && point != std::string::npos) ? Val(format.substr(point + 1)) : 0;
+            // A field shows fewer decimals than it is wide (a point before them).
+            if (decimals > 0 && decimals >= c.width)
+                return Failed("Import", failed + std::string(CRLF) + "Variable" + NumberText(i) + " (" +
+                                            cb.VarNames[i] + ") has the format " + format +
+                                            ": the number of decimal places must be less than the field "
+                                            "length.");
+            c.decimals = decimals > 0 ? static_cast<int>(decimals) : 0; // none below 0 either
             c.integerDigits = c.decimals > 0 ? c.width - c.decimals - 1 : c.width;
         }
         if (varCount > 0)
@@ -1144,13 +1276,14 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                     return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
             }
         }
-        if (first.Failed()) return Failed("Import", failed);
+        if (first.Failed()) return readFailure(first);
         counted = std::max<int64_t>(0, lines - (header ? 1 : 0));
         textBytes = first.TotalBytes();
     } else {
         DelimitedReader first;
         if (!first.Open(textPath, delimiter, settings.Encoding)) return notOpened(first);
         columns.assign(static_cast<size_t>(kMaxColumns) + 1, Column{});
+        exponents.assign(static_cast<size_t>(kMaxColumns), ExponentNumbers{});
         std::vector<std::string> names(static_cast<size_t>(kMaxColumns) + 1), labels(names.size());
         const int nameLength = std::max<int>(1, settings.ImportNameLength);
         int64_t line = 0;
@@ -1175,7 +1308,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                     }
                     if (static_cast<int>(name.size()) > nameLength) {
                         labels[f + 1] = name;
-                        name.resize(static_cast<size_t>(nameLength));
+                        FitReferencedText(name, static_cast<size_t>(nameLength), true);
                     }
                     if (static_cast<unsigned char>(name[0]) < 65) name.insert(0, "Q");
                     for (char& c : name)
@@ -1188,14 +1321,35 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             Column* const measured = columns.data() + 1;
             const size_t fieldCount = fields.size();
             const bool trimmed = fields.trimmed;
+            // A column made text by numbers in exponent form alone is noted.
+            const auto notNumber = [&](size_t f, std::string_view v) {
+                ExponentNumbers& e = exponents[f];
+                if (!e.numbersOnly) return;
+                if (!IsExponentNumber(v)) {
+                    e.numbersOnly = false;
+                    return;
+                }
+                if (e.count++ == 0) {
+                    e.firstLine = line;
+                    // Shown in the note: a long one in part.
+                    e.first = v.size() <= 40 ? std::string(v) : std::string(v.substr(0, 40)) + "...";
+                }
+            };
             for (size_t f = 0; f < fieldCount; ++f) {
                 Column& c = measured[f];
                 c.width = std::max(c.width, static_cast<int>(values[f].size()));
-                if (c.text) continue;
+                if (c.text) {
+                    if (exponents[f].numbersOnly) {
+                        const std::string_view v = trimmed ? values[f] : WithoutBlanks(values[f]);
+                        if (size_t point = std::string::npos; !NumberPoint(v, point)) notNumber(f, v);
+                    }
+                    continue;
+                }
                 const std::string_view v = trimmed ? values[f] : WithoutBlanks(values[f]);
                 size_t point = std::string::npos;
                 if (!NumberPoint(v, point)) {
                     c.text = true;
+                    notNumber(f, v);
                     continue;
                 }
                 const int before = static_cast<int>(point == std::string::npos ? v.size() : point);
@@ -1211,7 +1365,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                     return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
             }
         }
-        if (first.Failed()) return Failed("Import", failed);
+        if (first.Failed()) return readFailure(first);
         columns.resize(static_cast<size_t>(varCount) + 1);
         cb.VarCount = static_cast<int16_t>(varCount);
         int start = 1;
@@ -1287,33 +1441,58 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     // At most kMaxNotes notes, then their count.
     int64_t noted = 0;
     constexpr int64_t kMaxNotes = 1000;
+    // The header line's fields, by which a note may name its place.
+    std::vector<std::string> headerTexts(static_cast<size_t>(varCount));
+    // Where a note is in the file the text was made of: field `f` from 0.
+    const auto where = [&](int64_t at, size_t f) {
+        if (request.NoteWhere)
+            return request.NoteWhere(at, f, f < headerTexts.size() ? std::string_view(headerTexts[f]) : "");
+        return "Record" + NumberText(static_cast<double>(at)) + " Variable" +
+               NumberText(static_cast<double>(f + 1)) + " - ";
+    };
     auto refuse = [&](int64_t lineNumber, size_t field, std::string_view what) {
         if (++noted > kMaxNotes) return;
-        if (request.NotesByCell)
-            notes += "Cell " + SheetColumnLetters(field) + IntegerText(lineNumber);
-        else
-            notes += "Record" + NumberText(static_cast<double>(lineNumber)) + " Variable" +
-                     NumberText(static_cast<double>(field));
+        notes += where(lineNumber, field - 1);
         notes += what;
         notes += std::string(CRLF) + std::string(CRLF);
     };
-    constexpr const char* kTooLong = " - Data was longer than the field width. Variable was set to blank.";
-    constexpr const char* kNotNumber = " - Data was not numeric. Variable was set to blank.";
+    constexpr const char* kTooLong = "Data was longer than the field width. Variable was set to blank.";
+    constexpr const char* kNotNumber = "Data was not numeric. Variable was set to blank.";
     static const std::string kCut =
-        " - The text was longer than " + IntegerText(kMaxTextField) + " characters and was cut.";
+        "The text was longer than " + IntegerText(kMaxTextField) + " characters and was cut.";
     int wholeDigits = 0;
     uint64_t nextCheck = kCheckEveryBytes;
     uint64_t written = 0, nextWriteCheck = kCheckEveryBytes;
-    // By variable, what its values lost of a file read as UTF-8.
-    std::vector<CharacterLosses> losses;
+    // By variable, what its values lost of a file read as UTF-8, counted
+    // by what of them the study keeps; and what the header held.
+    std::vector<CharacterLosses> losses(static_cast<size_t>(varCount));
+    std::vector<Cp1252Changes> headerLosses(static_cast<size_t>(varCount));
+    // The changes of the current record's fields, by field (none: null).
+    std::vector<const Cp1252Changes*> changeOf(static_cast<size_t>(varCount), nullptr);
+    std::string fitted;
     while (second.Next(fields)) {
         ++line;
-        for (const RecordFields::Changed& c : fields.changed) {
-            if (c.field >= static_cast<size_t>(varCount)) continue; // refused whole
-            if (losses.size() <= c.field) losses.resize(c.field + 1);
-            losses[c.field].Add(line, c.changes);
+        for (const RecordFields::Changed& c : fields.changed)
+            if (c.field < changeOf.size())
+                changeOf[c.field] = &c.changes; // a field past them is refused whole
+        if (header && line == 1) {
+            // Names in notes, in part when long; a field past the variables
+            // too, as its values are refused.
+            headerTexts.resize(
+                std::max(headerTexts.size(), std::min(fields.size(), static_cast<size_t>(kMaxColumns))));
+            for (size_t f = 0; f < fields.size() && f < headerTexts.size(); ++f)
+                headerTexts[f] = std::string(fields[f].substr(0, 100));
+            // (An existing study's names stay: its header lost nothing.)
+            for (size_t f = 0; !request.UseExistingCodebook && f < fields.size() && f < headerLosses.size();
+                 ++f) {
+                Cp1252Changes& h = headerLosses[f];
+                if (changeOf[f]) h = *changeOf[f];
+                if (request.CountReferences) h.referenced = CountKeptReferences(fields[f]);
+            }
+            for (const RecordFields::Changed& c : fields.changed)
+                if (c.field < changeOf.size()) changeOf[c.field] = nullptr;
+            continue;
         }
-        if (header && line == 1) continue;
         record.assign(static_cast<size_t>(std::max(recordLength, 0)), ' ');
         const std::string_view* const values = fields.views.data();
         const Column* const placedColumns = columns.data() + 1;
@@ -1330,15 +1509,26 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             if (!c.text && !trimmed) v = WithoutBlanks(v);
             if (v.empty()) continue;
             if (c.text) {
-                if (!request.UseExistingCodebook && v.size() > static_cast<size_t>(kMaxTextField)) {
-                    // Wider than any field: cut to the field.
-                    v = v.substr(0, static_cast<size_t>(std::min(c.width, kMaxTextField)));
-                    refuse(line, f + 1, kCut);
-                }
+                const Cp1252Changes* changed = changeOf[f];
+                const bool counted = request.CountReferences || (changed && changed->referenced != 0);
                 if (static_cast<int>(v.size()) > c.width) {
-                    refuse(line, f + 1, kTooLong);
-                    continue;
+                    // A reference that does not fit is written as '?' when
+                    // that fits; a new study's widest field (a text wider
+                    // than any field) is cut where no reference breaks.
+                    fitted.assign(v);
+                    const ReferenceFit fit = FitReferencedText(
+                        fitted, static_cast<size_t>(std::max(c.width, 0)), !request.UseExistingCodebook);
+                    if (!fit.fits) {
+                        refuse(line, f + 1, kTooLong);
+                        continue;
+                    }
+                    if (fit.cut) refuse(line, f + 1, kCut);
+                    v = fitted;
+                    if (counted || fit.questioned != 0) losses[f].AddFitted(line, fit.kept, fit.questioned);
+                } else if (counted) {
+                    losses[f].AddFitted(line, CountKeptReferences(v), 0);
                 }
+                if (changed) losses[f].AddMalformed(line, *changed);
                 if (c.start >= 1 && c.start - 1 + static_cast<int>(v.size()) <= recordLength) {
                     char* placed = record.data() + (c.start - 1);
                     for (size_t i = 0; i < v.size(); ++i) {
@@ -1422,10 +1612,12 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 std::memcpy(record.data() + (at - 1), placed, length);
             if (length > 15 && LostDigits(v, decimals, std::string_view(placed, length)))
                 refuse(line, f + 1,
-                       " - The value " + std::string(v) +
+                       "The value " + std::string(v) +
                            " has more digits than a number holds; it was written as " +
                            std::string(placed, length) + ".");
         }
+        for (const RecordFields::Changed& c : fields.changed)
+            if (c.field < changeOf.size()) changeOf[c.field] = nullptr;
         record += CRLF;
         if (FileResult r = out.Write(record); !r) return notWritten(r);
         // Stop is looked for by the bytes read and by the bytes written: a
@@ -1439,18 +1631,40 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
         }
     }
-    if (second.Failed()) return Failed("Import", failed);
+    if (second.Failed()) return readFailure(second);
     if (noted > kMaxNotes)
         notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
                  std::string(CRLF);
     // What the variables lost comes first: a few notes, one or two a variable.
-    std::string lossNotes;
-    for (size_t f = 0; f < losses.size(); ++f)
-        lossNotes += CharacterLossNotes(losses[f], [&](int64_t record) {
-            return "Record" + NumberText(static_cast<double>(record)) + " Variable" +
-                   NumberText(static_cast<double>(f + 1)) + " - ";
-        });
-    notes.insert(0, lossNotes);
+    const std::string end = std::string(CRLF) + std::string(CRLF);
+    VariableNotes variableNotes;
+    for (size_t f = 0; f < static_cast<size_t>(varCount); ++f) {
+        std::string n;
+        const Cp1252Changes& h = headerLosses[f];
+        if (h.referenced != 0 || h.malformed != 0) {
+            n += where(1, f) + "The header held ";
+            if (h.referenced != 0) n += KeptReferencesText(static_cast<int64_t>(h.referenced));
+            if (h.referenced != 0 && h.malformed != 0) n += " and ";
+            if (h.malformed != 0)
+                n += IntegerText(static_cast<int64_t>(h.malformed)) +
+                     (h.malformed == 1 ? " byte sequence" : " byte sequences") +
+                     " not read as UTF-8, written as ?";
+            n += "." + end;
+        }
+        if (f < exponents.size() && exponents[f].count != 0 && exponents[f].numbersOnly &&
+            columns[f + 1].text) {
+            const ExponentNumbers& e = exponents[f];
+            n += where(e.firstLine, f) + "The variable holds text: " +
+                 (e.count == 1
+                      ? std::string("1 of its values is a number in exponent form, here (")
+                      : IntegerText(e.count) + " of its values are numbers in exponent form, the first "
+                                               "of them here (") +
+                 e.first + "), and a number is read in plain decimals only." + end;
+        }
+        n += CharacterLossNotes(losses[f], [&](int64_t record) { return where(record, f); });
+        variableNotes.Add(n);
+    }
+    notes.insert(0, variableNotes.Text());
     if (request.UseExistingCodebook) {
         if (FileResult r = out.Commit(); !r) return notWritten(r);
     } else {

@@ -3,6 +3,7 @@
 // directions, and the import that every tabular import ends in: a text file
 // becomes a study's codebook and fixed-column data file.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -42,7 +43,9 @@ inline constexpr int kMaxImportColumns = 2000;
 // fixed size: a quoted field may hold the delimiter, doubled quotes and line
 // breaks. Empty lines are no records; a Ctrl-Z ends the text. A file that
 // begins with UTF-8's byte-order mark is read as UTF-8 whatever the encoding
-// asked for.
+// asked for, and one that begins with UTF-16's (FF FE or FE FF) as UTF-16. A
+// file that holds a NUL byte without UTF-16's mark is refused: it is no text
+// of one byte a character.
 class DelimitedReader {
 public:
     DelimitedReader() = default;
@@ -56,11 +59,17 @@ public:
     bool Next(RecordFields& fields);
     bool Failed() const { return failed_; }
     const std::string& Error() const { return error_; }
-    uint64_t BytesRead() const { return consumed_; }
+    // Why the file is refused as no text; empty for a failure to read it.
+    const std::string& Refusal() const { return refusal_; }
+    uint64_t BytesRead() const { return std::min(consumed_, total_); }
     uint64_t TotalBytes() const { return total_; }
 
 private:
     bool Fill();
+    bool FillUtf16();
+    // Decodes the UTF-16 bytes held in raw_ into the buffer as UTF-8; a unit
+    // or pair not yet whole waits for more unless the file has ended.
+    void DecodeUtf16();
     int fd_ = -1;
     char delimiter_ = '\t';
     std::array<uint8_t, 256> classes_{};
@@ -68,8 +77,10 @@ private:
     std::string buffer_;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false, ended_ = false, failed_ = false, first_ = true;
-    uint64_t consumed_ = 0, total_ = 0;
-    std::string error_;
+    bool utf16_ = false, bigEndian_ = false;
+    std::string raw_;
+    uint64_t consumed_ = 0, total_ = 0, fileRead_ = 0;
+    std::string error_, refusal_;
 };
 
 // Splits one line as the reader does (for tests and callers holding text).

@@ -234,10 +234,20 @@ private:
         if (answer.size() > 1 && answer[0] == '$') answer.erase(0, 1);
         if (static_cast<int>(answer.size()) > w) {
             Excess(v, static_cast<int>(answer.size()) - w);
-            answer.resize(static_cast<size_t>(w));
-            Note(head + " - Variable" + Str(v) +
-                 " - The response was longer than the field width. The response was "
-                 "truncated.");
+            // References written as '?' when that fits, else cut where none breaks.
+            const ReferenceFit fit = FitReferencedText(answer, static_cast<size_t>(std::max(w, 0)), true);
+            if (fit.questioned != 0)
+                Note(head + " - Variable" + Str(v) +
+                     " - The response's character references did not fit the "
+                     "field width: " +
+                     IntegerText(static_cast<int64_t>(fit.questioned)) +
+                     (fit.questioned == 1 ? " character that Windows-1252 lacks was"
+                                          : " characters that Windows-1252 lacks were") +
+                     " written as ?.");
+            else
+                Note(head + " - Variable" + Str(v) +
+                     " - The response was longer than the field width. The response was "
+                     "truncated.");
         }
         PutAt(record, Start(v), answer);
     }

@@ -112,7 +112,7 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
     if (request.Header) {
         for (int i = 1; i <= count; ++i) {
             const auto [ws, col] = place(i);
-            const std::string text = Cp1252ToUtf8(HeaderText(cb, i, settings.ExportLabeling));
+            const std::string text = Cp1252KeptToUtf8(HeaderText(cb, i, settings.ExportLabeling));
             if (worksheet_write_string(ws, 0, col, text.c_str(), nullptr) != LXW_NO_ERROR)
                 return fail("Export failed!");
         }
@@ -151,7 +151,7 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
                 e = worksheet_write_number(ws, static_cast<lxw_row_t>(row), col, Val(value), nullptr);
             } else {
                 // Always a text cell, never a formula, whatever it starts with.
-                const std::string text = Cp1252ToUtf8(value);
+                const std::string text = Cp1252KeptToUtf8(value);
                 e = worksheet_write_string(ws, static_cast<lxw_row_t>(row), col, text.c_str(), nullptr);
             }
             if (e != LXW_NO_ERROR) return fail("Export failed!");
@@ -997,7 +997,8 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         std::vector<ColumnLosses>& losses = *x.losses;
         if (losses.size() < static_cast<size_t>(c.column)) losses.resize(static_cast<size_t>(c.column));
         ColumnLosses& l = losses[static_cast<size_t>(c.column - 1)];
-        l.characters.Add(c.row, changes);
+        // The references are counted by the import that places the values.
+        l.characters.AddMalformed(c.row, changes);
         if (timeLost) l.times.Add(c.row);
         if (duration) l.durations.Add(c.row);
         if (beforeFirstDay) l.beforeFirstDay.Add(c.row);
@@ -1548,19 +1549,19 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         notes += "And " + IntegerText(noted - kMaxNotes) + " more cells like these." + std::string(CRLF) +
                  std::string(CRLF);
     // What the columns lost comes first: a note or two a column.
-    std::string lossNotes;
+    VariableNotes lossNotes;
     for (size_t i = 0; i < losses.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         const auto where = [&](int64_t row) {
             return "Cell " + SheetColumnName(column) + IntegerText(row) + " - ";
         };
-        lossNotes += CharacterLossNotes(losses[i].characters, where);
+        std::string columnNotes = CharacterLossNotes(losses[i].characters, where);
         const auto counted = [&](const CellCount& count, const std::string& what) {
             if (count.cells != 0)
-                lossNotes += where(count.first) + what + ": " + IntegerText(count.cells) +
-                             (count.cells == 1 ? " cell" : " cells") +
-                             " of this variable, the first of them here." + std::string(CRLF) +
-                             std::string(CRLF);
+                columnNotes += where(count.first) + what + ": " + IntegerText(count.cells) +
+                               (count.cells == 1 ? " cell" : " cells") +
+                               " of this variable, the first of them here." + std::string(CRLF) +
+                               std::string(CRLF);
         };
         counted(losses[i].times, "Dates kept without their time of day");
         counted(losses[i].durations,
@@ -1570,8 +1571,9 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
                                               ", where the workbook's dates begin, kept as the negative "
                                               "number the cell holds");
         counted(losses[i].unsaved, "Formulas saved without their value, left empty");
+        lossNotes.Add(columnNotes);
     }
-    notes.insert(0, lossNotes);
+    notes.insert(0, lossNotes.Text());
 
     ConverterRequest next = request;
     next.External = work;
@@ -1579,7 +1581,12 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     next.MeasuredWhat = "The worksheet makes";
     next.MeasuredSourceBytes = sourceBytes;
     next.MeasuredSource = kWorkbookSource;
-    next.NotesByCell = true;
+    // The work file's lines are the sheet's rows, its fields the columns:
+    // a note names the cell.
+    next.CountReferences = settings.FixExcelData == 0;
+    next.NoteWhere = [](int64_t line, size_t field, std::string_view) {
+        return "Cell " + SheetColumnName(static_cast<int64_t>(field) + 1) + IntegerText(line) + " - ";
+    };
     ConverterSettings cp1252 = settings;
     cp1252.Encoding = TextEncoding::Windows1252;
     ConverterOutcome o = ImportDelimited('\t', next, cp1252, control);

@@ -235,13 +235,28 @@ private:
         if (EqualsNoCase(name, o_.TodayVarName)) value = ConvertMonthNameDate(value);
         BlankControlCharacters(value);
         const int w = Width(v);
-        if (static_cast<int>(value.size()) > w) {
-            Excess(v, static_cast<int>(value.size()) - w);
-            value.resize(static_cast<size_t>(w));
-            TooLong(v, value, n, date);
-        }
+        FitText(v, value, n, date);
         value.resize(static_cast<size_t>(w), ' ');
         PutAt(record, Start(v), value);
+    }
+
+    // A text longer than its field: its references written as '?' when that
+    // fits, else cut where no reference breaks. The excess is offered to
+    // widen the field by either way.
+    void FitText(int v, std::string& value, const std::string& n, const std::string& date) {
+        const int w = Width(v);
+        if (static_cast<int>(value.size()) <= w) return;
+        Excess(v, static_cast<int>(value.size()) - w);
+        const ReferenceFit fit = FitReferencedText(value, static_cast<size_t>(std::max(w, 0)), true);
+        if (fit.questioned != 0)
+            Note("Entry #" + n + " on " + date + " - Variable" + Str(v) + " (" + cb_.VarNames[v] +
+                 ") had a response whose character references did not fit the field width \"" + value +
+                 "\". " + IntegerText(static_cast<int64_t>(fit.questioned)) +
+                 (fit.questioned == 1 ? " character that Windows-1252 lacks was"
+                                      : " characters that Windows-1252 lacks were") +
+                 " written as ?.");
+        else
+            TooLong(v, value, n, date);
     }
 
     void TooLong(int v, const std::string& cut, const std::string& n, const std::string& date) {
@@ -299,11 +314,7 @@ private:
             answer = code;
         }
         if (IsText(v)) {
-            if (static_cast<int>(answer.size()) > w) {
-                Excess(v, static_cast<int>(answer.size()) - w);
-                answer.resize(static_cast<size_t>(w));
-                TooLong(v, answer, n, date);
-            }
+            FitText(v, answer, n, date);
             answer.resize(static_cast<size_t>(w), ' ');
             PutAt(record, Start(v), answer);
             return;

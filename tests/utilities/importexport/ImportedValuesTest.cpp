@@ -220,11 +220,12 @@ TEST_F(ImportedValues, CharactersTheCodePageLacksAreKeptAndCounted) {
         {"u.db",
          ImportDatabase,
          {lodz, "caf\xE9", krakow, "caf?"},
-         {"Row 1 Field city - 4 characters" + kept + "2 values of this variable, the first of them here." +
-              end,
-          "Row 4 Field city - 1 byte sequence not read as UTF-8, written as ?, in 1 value of this variable, "
+         // What the table's reading met comes first, then what the values kept.
+         {"Row 4 Field city - 1 byte sequence not read as UTF-8, written as ?, in 1 value of this variable, "
           "the "
           "first of them here." +
+              end,
+          "Row 1 Field city - 4 characters" + kept + "2 values of this variable, the first of them here." +
               end}},
         // The mark says UTF-8 although Windows-1252 was chosen.
         {"bom.csv", ImportCsv, {"Jos\xE9"}, {}},

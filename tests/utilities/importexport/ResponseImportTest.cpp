@@ -297,6 +297,23 @@ TEST_F(EmailTest, BracketedAnswersBecomeCodes) {
         "E-mail #2 From: bo@y.org - Error in brackets. E-mail Skipped.\r\n\r\n");
 }
 
+// A reply's characters that Windows-1252 lacks are kept as references; where
+// those do not fit the field and the answer with each as '?' does, it is
+// written so, and said so.
+TEST_F(EmailTest, ReferencesThatDoNotFitAreWrittenAsQuestionMarks) {
+    settings.EmailBodyStart = "GO";
+    WriteStudy(dir, "mail", {{"Email", "A12", 1, "", ""}, {"WHY", "A20", 13, "Why?", ""}}, {});
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const ConverterOutcome o = ImportMail("Return-Path: ann@x.org\r\nFrom: ann@x.org\r\nGO\r\n[" + smile +
+                                          smile + smile + " ok]\r\n");
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(DataLines(FileText(dir.File("mail.dat"))),
+              (std::vector<std::string>{"ann@x.org   ??? ok" + std::string(14, ' ')}));
+    EXPECT_EQ(o.Report,
+              "E-mail #1 From: ann@x.org - Variable 2 - The response's character references did not "
+              "fit the field width: 3 characters that Windows-1252 lacks were written as ?.\r\n\r\n");
+}
+
 TEST_F(EmailTest, RepliesWithoutAnswersAreNotWritten) {
     settings.EmailBodyStart = "GO";
     WriteStudy(dir, "mail", {{"LIKE", "N1", 1, "", "1=Yes^^2=No^^"}, {"WHY", "A4", 2, "", ""}}, {});

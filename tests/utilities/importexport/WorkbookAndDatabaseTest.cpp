@@ -126,7 +126,7 @@ TEST_F(WorkbookTest, NumbersAndTextsComeBackFromEveryExport) {
              "stored as 1234567890123456768.\r\n\r\n"
              "Record 1 Variable 5 - The value 9999999999999999 has more digits than a number holds; it was "
              "stored as 10000000000000000.\r\n\r\n",
-         "Record 2 Variable 5 - Data was longer than the field width. Variable was set to blank.\r\n\r\n",
+         "Row 1 Field Edge - Data was longer than the field width. Variable was set to blank.\r\n\r\n",
          "1234567890123456768", "                "},
     };
     WriteStudy(dir, "s",

@@ -283,6 +283,43 @@ TEST_F(ResponseEntries, SkippedEntriesAndTheirNotes) {
               "ID: 8  IP: 10.0.0.3  Date: 03-02-04 - Missing all data. Not written to data file.\r\n\r\n");
 }
 
+// A text whose character references do not fit its field is written with
+// each as '?' when that fits, else cut where no reference breaks; the
+// report says which, and the field is offered to be widened by what the
+// references need.
+TEST_F(ResponseEntries, ReferencesThatDoNotFitAreWrittenAsQuestionMarks) {
+    const std::string head = "Entry #1 on d        - Variable 6 (Q3) had a response ";
+    const struct {
+        std::string answer, field, note;
+        int extra;
+    } cases[] = {
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "?\xF3"
+         "d? ",
+         head + "whose character references did not fit the field width \"?\xF3"
+                "d?\". 2 characters that "
+                "Windows-1252 lacks were written as ?.",
+         9},
+        {"\xF0\x9F\x98\x80", "?    ",
+         head + "whose character references did not fit the field width \"?\". 1 character that "
+                "Windows-1252 lacks was written as ?.",
+         4},
+        {"ab\xF0\x9F\x98\x80"
+         "cd\xF0\x9F\x98\x80",
+         "ab   ", head + "longer than the field width \"ab\". The response was truncated.", 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const ResponseRecords r =
+            Read("Orvalis_ID: 1\r\nRespondent_ID: 7\r\nDate_Time: d\r\nQ3: " + c.answer + "\r\n");
+        ASSERT_EQ(r.Records.size(), 1u);
+        EXPECT_EQ(r.Records[0].substr(25), c.field);
+        EXPECT_EQ(r.Log, c.note.empty() ? "" : c.note + "\r\n\r\n");
+        EXPECT_EQ(r.ExtraWidth[6], c.extra);
+    }
+}
+
 TEST_F(ResponseEntries, LineEndsAndUtf8) {
     const ResponseRecords r = Read("Orvalis_ID: 1\nRespondent_ID: 7\nDate_Time: d\nQ3: caf\xc3\xa9\n");
     ASSERT_EQ(r.Records.size(), 1u);
