@@ -30,13 +30,24 @@ namespace {
 
 constexpr double kTwipsPerPixel = 15.0; // 1440 twips / 96 pixels
 constexpr size_t kMaxColumns = 256;     // more cell edges than any word processor writes
-constexpr int kMaxPictureTwips = 31680; // 22 inches
+// The longest length (twips, 22 inches) a document may give: paper,
+// margins, indents, spacing, tab stops, cell edges and pictures are held to
+// it. A length far past any page had the text layout fill page after page
+// with nothing (a table paragraph's space after of 2^31 twips never finished).
+constexpr int kMaxLengthTwips = 31680;
+constexpr int kMaxPictureTwips = kMaxLengthTwips;
 constexpr int kDefaultCellWidth = 1440;
 // Tables nested in cells deeper than this are read as the deepest.
 constexpr int kMaxTableDepth = 16;
 
 double Px(int twips) {
     return twips / kTwipsPerPixel;
+}
+
+// A length of the document held to what a page can hold; `low` is 0 for
+// those that cannot be negative.
+int HeldLength(int twips, int low = -kMaxLengthTwips) {
+    return std::clamp(twips, low, kMaxLengthTwips);
 }
 
 // ---------------------------------------------------------------- model
@@ -1297,7 +1308,7 @@ private:
                 frame.id = number(1, 0, INT32_MAX);
                 frame.flow = number(2, 1, 2) == 2 ? PictureFlow::FloatRight : PictureFlow::FloatLeft;
                 for (int i = 0; i < 4; ++i)
-                    frame.margins[static_cast<size_t>(i)] = number(3 + i, 0, 31680);
+                    frame.margins[static_cast<size_t>(i)] = number(3 + i, 0, kMaxLengthTwips);
                 frame.style = frame.lineWidth = frame.distance = 0;
             }
         }
@@ -1652,22 +1663,22 @@ private:
         case Word::UnicodeSkip:
             return; // the lexer passes over the characters standing in for \u
         case Word::PaperWidth:
-            if (param > 0) page_.paperWidth = param;
+            if (param > 0) page_.paperWidth = HeldLength(param);
             return;
         case Word::PaperHeight:
-            if (param > 0) page_.paperHeight = param;
+            if (param > 0) page_.paperHeight = HeldLength(param);
             return;
         case Word::MarginLeft:
-            if (param > 0) page_.leftMargin = param;
+            if (param > 0) page_.leftMargin = HeldLength(param);
             return;
         case Word::MarginRight:
-            if (param > 0) page_.rightMargin = param;
+            if (param > 0) page_.rightMargin = HeldLength(param);
             return;
         case Word::MarginTop:
-            if (param > 0) page_.topMargin = param;
+            if (param > 0) page_.topMargin = HeldLength(param);
             return;
         case Word::MarginBottom:
-            if (param > 0) page_.bottomMargin = param;
+            if (param > 0) page_.bottomMargin = HeldLength(param);
             return;
         case Word::Landscape:
             page_.landscape = true;
@@ -1705,23 +1716,23 @@ private:
             para.alignment = Qt::AlignJustify;
             return;
         case Word::LeftIndent:
-            para.leftIndent = param;
+            para.leftIndent = HeldLength(param);
             return;
         case Word::RightIndent:
-            para.rightIndent = param;
+            para.rightIndent = HeldLength(param);
             return;
         case Word::FirstIndent:
-            para.firstIndent = param;
+            para.firstIndent = HeldLength(param);
             return;
         case Word::SpaceBefore:
-            para.spaceBefore = std::max(0, param);
+            para.spaceBefore = HeldLength(param, 0);
             return;
         case Word::SpaceAfter:
-            para.spaceAfter = std::max(0, param);
+            para.spaceAfter = HeldLength(param, 0);
             return;
         case Word::LineSpacing:
             // Far beyond any page: taken as single spacing.
-            para.lineSpacing = std::abs(param) <= 31680 ? param : 0;
+            para.lineSpacing = std::abs(param) <= kMaxLengthTwips ? param : 0;
             return;
         case Word::LineMultiple:
             para.lineMultiple = on;
@@ -1730,7 +1741,7 @@ private:
             para.inTable = on;
             return;
         case Word::TabPosition:
-            if (para.tabs.size() < 64) para.tabs.push_back(TabStop{param, para.nextTabType});
+            if (para.tabs.size() < 64) para.tabs.push_back(TabStop{HeldLength(param), para.nextTabType});
             para.nextTabType = QTextOption::LeftTab;
             return;
         case Word::TabRight:
@@ -1837,10 +1848,10 @@ private:
             borderTarget_ = BorderTarget::None;
             return;
         case Word::RowGap:
-            RowDefinition().gap = std::max(0, param);
+            RowDefinition().gap = HeldLength(param, 0);
             return;
         case Word::RowLeft:
-            RowDefinition().left = param;
+            RowDefinition().left = HeldLength(param);
             return;
         case Word::CellMergeFirst:
             CellDefinition().verticalMerge = 1;
@@ -1851,7 +1862,7 @@ private:
         case Word::CellRight: {
             CellDef& cell = CellDefinition();
             RowDef& row = RowDefinition();
-            cell.right = param;
+            cell.right = HeldLength(param);
             if (row.cells.size() < kMaxColumns) row.cells.push_back(cell);
             cell = CellDef{};
             borderTarget_ = BorderTarget::None;
@@ -1921,13 +1932,13 @@ private:
             para.position = 2;
             return;
         case Word::FrameDistance:
-            para.frameDistanceX = para.frameDistanceY = std::clamp(param, 0, 31680);
+            para.frameDistanceX = para.frameDistanceY = HeldLength(param, 0);
             return;
         case Word::FrameDistanceX:
-            para.frameDistanceX = std::clamp(param, 0, 31680);
+            para.frameDistanceX = HeldLength(param, 0);
             return;
         case Word::FrameDistanceY:
-            para.frameDistanceY = std::clamp(param, 0, 31680);
+            para.frameDistanceY = HeldLength(param, 0);
             return;
 
         case Word::PngBlip:

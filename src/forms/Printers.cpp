@@ -1,6 +1,8 @@
 #include "forms/Printers.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -45,8 +47,13 @@ QString ChoosePdfFile(QWidget* parent, const QString& suggested) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("PDF Files (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (!Settings().ProjectPath.empty()) dialog.setDirectory(PathToQt(Settings().ProjectPath));
-    if (!suggested.isEmpty()) dialog.selectFile(suggested);
+    // A suggested path starts the dialog in its folder; a bare name in the project folder.
+    const QFileInfo file(suggested);
+    if (!suggested.isEmpty() && file.isAbsolute() && file.dir().exists())
+        dialog.setDirectory(file.absolutePath());
+    else if (!Settings().ProjectPath.empty())
+        dialog.setDirectory(PathToQt(Settings().ProjectPath));
+    if (!suggested.isEmpty()) dialog.selectFile(file.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }

@@ -22,8 +22,9 @@ bool SelectDefaultPrinter(QPrinter& printer);
 bool PrinterMissing(const QPrinter& printer);
 
 // The file dialog that names the PDF file a print goes to when there is no
-// printer, starting in the project folder (at `suggested` when one is given);
-// an empty name when the user cancelled.
+// printer, at `suggested` when one is given: a full path starts in its folder,
+// a bare name (or none) in the project folder. An empty name when the user
+// cancelled.
 QString ChoosePdfFile(QWidget* parent, const QString& suggested = QString());
 
 // The printer dialog on `printer`, starting at the PrinterName printer; the

@@ -43,6 +43,10 @@ CommandLineFileKind KindOfCommandLineFile(std::string_view path) {
     return CommandLineFileKind::Other;
 }
 
+std::string CommandLineFileNotFound(std::string_view path) {
+    return "The file " + std::string(path) + " was not found.";
+}
+
 std::string FormFileFor(std::string_view dataFilePath) {
     if (dataFilePath.size() < 3) return {};
     const std::string formPath = std::string(dataFilePath.substr(0, dataFilePath.size() - 3)) + "frm";

@@ -49,6 +49,9 @@ enum class CommandLineFileKind {
     Other,     // nothing is opened
 };
 CommandLineFileKind KindOfCommandLineFile(std::string_view path);
+// What is said of a file named on the command line (or handed over by a
+// later start) that does not exist: its path as it was given.
+std::string CommandLineFileNotFound(std::string_view path);
 
 // The data-entry form of a data file: the same name ending in "frm" (found
 // without regard to letter case); empty when there is none.

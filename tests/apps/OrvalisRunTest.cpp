@@ -207,16 +207,20 @@ TEST_F(OrvalisRunTest, CheckTestsTheSyntaxAlone) {
 }
 
 // The help page of the procedure file's keywords names the comment lines the
-// interpreter takes: an apostrophe, or REM and a blank (never an asterisk,
-// which it refuses).
+// interpreter takes: an apostrophe, or REM, alone or as the start of a word
+// (never an asterisk, which it refuses). A comment is never read as a
+// statement, whatever words it holds.
 TEST_F(OrvalisRunTest, CommentLinesAreThoseTheHelpNames) {
     std::string page;
     ASSERT_TRUE(ReadWholeFile(ORVALIS_SHARE_DIR "/help/112.html", page));
-    EXPECT_NE(page.find("Lines that start with an apostrophe (') or with REM and a blank are comments."),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("Lines that start with an apostrophe (') or with REM are comments: REM and a blank, or a "
+                  "word that begins with REM, such as REMARK."),
+        std::string::npos);
     EXPECT_EQ(page.find("asterisk"), std::string::npos);
     project.Write("comments.pro", "' A note\r\nSTUDY Satisfaction\r\nREM another note\r\nLIST ID\r\n"
-                                  "'LIST NOSUCH\r\n..\r\n");
+                                  "'LIST NOSUCH\r\nREMARK no blank\r\nrem\r\nREMARKS: COMPUTE X = 1\r\n"
+                                  "REM COUNT N = NOSUCH(1)\r\n..\r\n");
     const Outcome o = Run({"--check", "comments.pro"});
     EXPECT_EQ(o.status, 0) << o.err;
     project.Write("star.pro", "STUDY Satisfaction\r\n* not a comment\r\nLIST ID\r\n..\r\n");

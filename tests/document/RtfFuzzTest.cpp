@@ -1,5 +1,8 @@
 // Truncated, mutated and random RTF: the reader ends every time, with or
 // without an error, and what it read can always be written and read back.
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 #include <random>
@@ -7,8 +10,10 @@
 #include "DocumentTestUtil.h"
 #include "ResultsRtf.h"
 #include "base/NumberText.h"
+#include "document/PageLayout.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "support/ChildProcess.h"
 #include "support/FuzzMutation.h"
 
 namespace {
@@ -129,6 +134,78 @@ TEST(RtfFuzz, HugeNumbersAndDeepTablesStayBounded) {
         " x\\cell \\row {\\pict\\pngblip\\picwgoal2147483647\\picscalex2147483647 89504e47}\\u-2147483648?"
         "\\uc2147483647 x}",
         "extreme numbers");
+}
+
+// Reads the document, lays it out on its pages and draws every page into a
+// PDF file (in memory), as print and preview do; "<pages> <PDF bytes>".
+std::string LaidOutAndPrinted(const std::string& rtf) {
+    QTextDocument document;
+    const RtfReadResult read = ReadRtf(rtf, document);
+    const PagedLayout layout(document, read.page);
+    const int pages = layout.PageCount();
+    const PageSetup& page = read.page;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setPageSize(QPageSize(QSizeF((page.paperWidth > 0 ? page.paperWidth : 12240) / 1440.0,
+                                         (page.paperHeight > 0 ? page.paperHeight : 15840) / 1440.0),
+                                  QPageSize::Inch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&pdf);
+        const double scale = pdf.resolution() / 1440.0;
+        for (int p = 1; p <= pages; ++p) {
+            if (p > 1) pdf.newPage();
+            painter.save();
+            painter.scale(scale, scale);
+            layout.DrawPage(painter, p);
+            painter.restore();
+        }
+    }
+    return NumberToText(pages) + " " + NumberToText(static_cast<int64_t>(buffer.data().size()));
+}
+
+// Lengths far past any page (spacing, indents, heights, widths, cell edges,
+// tab stops, margins, paper): a table paragraph with a space after of 2^31
+// twips once never finished its layout. Each document is laid out, paged and
+// printed in a child process that the clock ends.
+TEST(RtfFuzz, LengthsPastAnyPageLayOutAndPrint) {
+    const std::string huge = "2147483647";
+    std::vector<std::string> documents = {
+        "{\\rtf1\\sa2147483647\\trowd\\cellx1000 x\\cell\\row y\\par}",
+        "{\\rtf1\\sa40000000\\trowd\\cellx1000 x\\cell\\row y\\par}",
+        "{\\rtf1\\sb40000000\\trowd\\cellx1000 x\\cell\\row y\\par}",
+    };
+    for (const char* word : {"sb",    "sa",    "li",    "ri",     "fi",     "fi-",     "li-",   "sl",
+                             "sl-",   "tx",    "trrh",  "trgaph", "trleft", "trleft-", "cellx", "cellx-",
+                             "margl", "margr", "margt", "margb",  "paperw", "paperh",  "fs"}) {
+        const std::string length = "\\" + std::string(word) + huge;
+        documents.push_back("{\\rtf1" + length + "\\trowd\\cellx1000 x\\cell\\row y\\par}");
+        documents.push_back("{\\rtf1\\trowd" + length + "\\cellx1000\\cellx2000\\pard\\intbl" + length +
+                            " x\\cell\\pard\\intbl z\\cell\\row\\pard" + length + " y\\par}");
+    }
+    // The largest font at the largest line spacing, in a cell and out of one.
+    documents.push_back("{\\rtf1\\fs2147483647\\sl31680\\slmult1\\trowd\\cellx1000\\pard\\intbl x\\cell\\row "
+                        "\\pard\\sl31680\\slmult1 y\\par}");
+    // A page's text height smaller than an inch, and many spaced paragraphs.
+    documents.push_back(
+        "{\\rtf1\\paperh1\\margt2147483647\\sa2147483647\\trowd\\cellx1000 x\\cell\\row y\\par}");
+    std::string many = "{\\rtf1 ";
+    for (int i = 0; i < 20; ++i)
+        many +=
+            "\\trowd\\cellx1000\\pard\\intbl\\sa40000000\\sb40000000 x\\cell\\row\\pard\\sa40000000 y\\par ";
+    documents.push_back(many + "}");
+    for (const std::string& rtf : documents) {
+        const std::optional<std::string> done = OutputOfChild([&] { return LaidOutAndPrinted(rtf); }, 60);
+        ASSERT_TRUE(done.has_value()) << "not laid out and printed in time: " << rtf;
+        // Pages a document of its size can fill, each drawn into the file.
+        const size_t blank = done->find(' ');
+        ASSERT_NE(blank, std::string::npos) << *done;
+        const int pages = std::stoi(done->substr(0, blank));
+        EXPECT_GE(pages, 1) << rtf;
+        EXPECT_LE(pages, 200) << rtf;
+        EXPECT_GT(std::stoll(done->substr(blank + 1)), 1000) << rtf;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "DocumentTestUtil.h"
@@ -210,6 +211,85 @@ TEST(RtfReader, ReadsLineSpacing) {
         ASSERT_TRUE(block.isValid()) << c.text;
         EXPECT_EQ(block.blockFormat().lineHeightType(), c.type) << c.text;
         EXPECT_DOUBLE_EQ(block.blockFormat().lineHeight(), c.height) << c.text;
+    }
+}
+
+// Every length the reader takes is held to 22 inches (31,680 twips), those
+// that cannot be negative to 0 and up; lengths a page holds are read as
+// written.
+TEST(RtfReader, HoldsEveryLengthToWhatAPageHolds) {
+    using Read = std::function<double(const QTextDocument&, const PageSetup&)>;
+    // The format of the paragraph "x" (in the text or in a cell), in twips.
+    auto paragraph = [](qreal (QTextBlockFormat::*length)() const) {
+        return Read([length](const QTextDocument& d, const PageSetup&) {
+            const QTextBlock x = BlockWithText(d, "x");
+            return x.isValid() ? (x.blockFormat().*length)() * 15 : -1e9;
+        });
+    };
+    const Read tab = [](const QTextDocument& d, const PageSetup&) {
+        const QList<QTextOption::Tab> tabs = BlockWithText(d, "x").blockFormat().tabPositions();
+        return tabs.isEmpty() ? -1e9 : tabs.front().position * 15;
+    };
+    auto table = [](int property) {
+        return Read([property](const QTextDocument& d, const PageSetup&) {
+            QTextTable* t = FirstTable(const_cast<QTextDocument&>(d));
+            return t ? static_cast<double>(t->format().intProperty(property)) : -1e9;
+        });
+    };
+    auto page = [](int32_t PageSetup::*field) {
+        return Read(
+            [field](const QTextDocument&, const PageSetup& p) { return static_cast<double>(p.*field); });
+    };
+    const std::string text = "{\\rtf1 \\pard\\# x\\par }";
+    const std::string cell = "{\\rtf1 \\trowd\\cellx1000\\pard\\intbl\\# x\\cell \\row \\pard y\\par }";
+    const std::string row = "{\\rtf1 \\trowd\\#\\cellx1000\\pard\\intbl x\\cell \\row }";
+    const std::string document = "{\\rtf1 \\#\\pard x\\par }";
+    struct Case {
+        std::string word;
+        const std::string& rtf;
+        Read read;
+        double negative; // what the most negative length becomes
+    };
+    const Case cases[] = {
+        {"li", text, paragraph(&QTextBlockFormat::leftMargin), -31680},
+        {"ri", text, paragraph(&QTextBlockFormat::rightMargin), -31680},
+        {"fi", text, paragraph(&QTextBlockFormat::textIndent), -31680},
+        {"sb", text, paragraph(&QTextBlockFormat::topMargin), 0},
+        {"sa", text, paragraph(&QTextBlockFormat::bottomMargin), 0},
+        {"tx", text, tab, -31680},
+        {"li", cell, paragraph(&QTextBlockFormat::leftMargin), -31680},
+        {"sb", cell, paragraph(&QTextBlockFormat::topMargin), 0},
+        {"sa", cell, paragraph(&QTextBlockFormat::bottomMargin), 0},
+        {"trgaph", row, table(kTableGapProperty), 0},
+        {"trleft", row, table(kTableLeftProperty), -31680},
+        {"paperw", document, page(&PageSetup::paperWidth), 0},
+        {"paperh", document, page(&PageSetup::paperHeight), 0},
+        {"margl", document, page(&PageSetup::leftMargin), 0},
+        {"margr", document, page(&PageSetup::rightMargin), 0},
+        {"margt", document, page(&PageSetup::topMargin), 0},
+        {"margb", document, page(&PageSetup::bottomMargin), 0},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [written, held] : std::vector<std::pair<std::string, double>>{
+                 {"720", 720}, {"40000000", 31680}, {"2147483647", 31680}, {"-2147483648", c.negative}}) {
+            std::string rtf = c.rtf;
+            rtf.replace(rtf.find('#'), 1, c.word + written);
+            QTextDocument read;
+            const RtfReadResult result = ReadRtf(rtf, read);
+            ASSERT_TRUE(result.Ok) << rtf;
+            EXPECT_DOUBLE_EQ(c.read(read, result.page), held) << rtf;
+        }
+    }
+    // Cell edges: as written, or held (each edge right of the one before).
+    for (const auto& [written, held] : std::vector<std::pair<std::string, QList<int>>>{
+             {"\\cellx1000\\cellx2000", {1000, 2000}},
+             {"\\cellx2147483647\\cellx2147483647", {31680, 31681}},
+             {"\\trleft-2147483648\\cellx-2147483648\\cellx1000", {-31679, 1000}}}) {
+        QTextDocument read;
+        ASSERT_TRUE(ReadRtf("{\\rtf1 \\trowd" + written + "\\pard\\intbl a\\cell b\\cell \\row }", read).Ok);
+        ASSERT_NE(FirstTable(read), nullptr) << written;
+        EXPECT_EQ(FirstTable(read)->format().property(kTableColumnEdgesProperty).value<QList<int>>(), held)
+            << written;
     }
 }
 

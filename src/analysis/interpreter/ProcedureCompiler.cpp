@@ -240,7 +240,10 @@ CompileResult PrePass() {
         const std::string joined = JoinContinuationLines(i);
         s.ErrorLine = first;
         std::string upper = Upper(joined);
-        if (IsAllBlanks(joined) || StartsWith(joined, "'") || StartsWith(upper, "REM ") ||
+        // A comment begins with an apostrophe or with REM, alone or as the
+        // start of a word (REMARK): the main loop's first word REM passes
+        // those over, so none of them makes a variable here.
+        if (IsAllBlanks(joined) || StartsWith(joined, "'") || StartsWith(upper, "REM") ||
             StartsWith(upper, "HEADING ") || StartsWith(upper, "TITLE ") || StartsWith(upper, "FOOTNOTE ") ||
             StartsWith(upper, "LABELS "))
             continue;

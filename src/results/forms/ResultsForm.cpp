@@ -1237,8 +1237,14 @@ void ResultsForm::PrintOrOfferPdf(int first, int last, int copies) {
         question = PrintFailedOfferPdf(ToCp1252(name), printed.Message);
     }
     if (ShowMessage(question, "Print", kStyleYesNo) != kAnswerYes) return;
-    const QString file = ChoosePdfFile(
-        this, resultsFileName_.empty() ? QString() : FromCp1252(resultsFileName_) + QStringLiteral(".pdf"));
+    // Offered beside the document, under its name.
+    std::string folder, name;
+    SplitPath(resultsFilePath_, folder, name);
+    QString suggested;
+    if (!resultsFileName_.empty())
+        suggested = folder.empty() ? FromCp1252(resultsFileName_ + ".pdf")
+                                   : PathToQt(JoinPath(folder, name + ".pdf"));
+    const QString file = ChoosePdfFile(this, suggested);
     if (file.isEmpty()) return;
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <optional>
 
 #include "StartupSequence.h"
@@ -285,6 +287,37 @@ TEST_F(DesktopStart, EachKindOfFileOpensItsWindow) {
     window->close();
 }
 
+// A results document named on the command line that does not exist: the
+// message says it was not found, with its path as it was given, and no
+// window opens on nothing.
+TEST_F(DesktopStart, AMissingFileNamedOnTheCommandLineIsSaidToBeNotFound) {
+    TempDir files;
+    const std::string path = files.File("Results of May.rtf");
+    // A results window that opens (modal) is noted and closed.
+    bool resultsShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* results = dynamic_cast<ResultsForm*>(shown);
+                results && results->isVisible() && !results->FileJobRunning()) {
+                resultsShown = true;
+                results->close();
+            }
+    });
+    watch.start(50);
+    StartupSequence startup(Quick());
+    ASSERT_TRUE(startup.Start(path));
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !platform.messages.Shown().empty(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(platform.messages.Last().text, "The file " + path + " was not found.");
+    EXPECT_EQ(platform.messages.Last().title, "Error");
+    EXPECT_EQ(platform.messages.Shown().size(), 1u);
+    EXPECT_FALSE(resultsShown);
+    window->close();
+}
+
 // With a user list the login comes first and decides whose settings are used.
 TEST_F(DesktopStart, TheLoginChoosesTheUsersSettings) {
     const std::string folder = home.Path() + "/shared-settings";
@@ -462,6 +495,49 @@ TEST_F(DesktopStart, AFileHandedOverIsOpened) {
     later->wait();
     delete later;
     EXPECT_EQ(handed.load(), static_cast<int>(SingleInstance::Start::HandedOver));
+    ASSERT_TRUE(WaitFor([&] { return Codebook().VarCount == 4; }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis     Codebook: HANDED"));
+    window->close();
+}
+
+// A later start hands a file over while a question is open (as the results
+// window's save question): the question stays in front and active, where it
+// can be answered, nothing opens under it, and the file opens once it is
+// answered.
+TEST_F(DesktopStart, AFileHandedOverWhileAQuestionIsOpenWaitsForTheAnswer) {
+    TempDir studies;
+    const std::string path = studies.Write("Handed.cod", Contents(ORVALIS_FIXTURES "/studies/Sample.cod"));
+    SingleInstance first(SingleInstance::DefaultFolder());
+    ASSERT_EQ(first.Acquire({}), SingleInstance::Start::First);
+    StartupSequence startup(Quick());
+    QObject::connect(&first, &SingleInstance::fileHanded, &startup, &StartupSequence::HandFile);
+    ASSERT_TRUE(startup.Start(""));
+    DesignForm* window = WaitForMainWindow(startup);
+    ASSERT_NE(window, nullptr);
+
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Results"),
+                         QStringLiteral("Text has changed! Do you want to save the changes?"),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, window);
+    question.setWindowModality(Qt::ApplicationModal);
+    question.open();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &question; }));
+
+    std::atomic<int> handed{-1};
+    QThread* later = QThread::create([&] {
+        SingleInstance second(SingleInstance::DefaultFolder());
+        handed = static_cast<int>(second.Acquire(QString::fromStdString(path)));
+    });
+    later->start();
+    ASSERT_TRUE(WaitFor([&] { return later->isFinished(); }, 20000));
+    later->wait();
+    delete later;
+    ASSERT_EQ(handed.load(), static_cast<int>(SingleInstance::Start::HandedOver));
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activeWindow(), &question);
+    EXPECT_EQ(QApplication::activeModalWidget(), &question);
+    EXPECT_EQ(Codebook().VarCount, 0) << "nothing opens under the question";
+
+    question.button(QMessageBox::No)->click();
     ASSERT_TRUE(WaitFor([&] { return Codebook().VarCount == 4; }));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis     Codebook: HANDED"));
     window->close();

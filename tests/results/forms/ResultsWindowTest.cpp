@@ -1343,11 +1343,14 @@ TEST_F(ResultsWindowTest, StopEndsTheLayoutOfThePages) {
     EXPECT_FALSE(form->TXTextControl1->PrintLayoutKept());
 }
 
-// Printing with no printer installed says so and offers a PDF file; a
-// printer that fails says that. Yes writes the PDF file the user names, No
-// writes nothing.
+// Printing with no printer installed says so and offers a PDF file, named
+// as the document and beside it (not in the project folder); a printer that
+// fails says that. Yes writes the PDF file the user names, No writes nothing.
 TEST_F(ResultsWindowTest, PrintingWithoutAPrinterOffersAPdfFile) {
-    const std::string source = DemoOutput("DESCRIPTIVE").Results;
+    std::string results;
+    ASSERT_TRUE(ReadWholeFile(DemoOutput("DESCRIPTIVE").Results, results));
+    const std::string source = folder.Write("documents/Survey results.rtf", results);
+    const std::string documents = folder.File("documents");
     struct Case {
         const char* name;
         bool missing; // else a printer whose output cannot be written
@@ -1376,9 +1379,10 @@ TEST_F(ResultsWindowTest, PrintingWithoutAPrinterOffersAPdfFile) {
                 auto* dialog = qobject_cast<QFileDialog*>(modal);
                 ASSERT_NE(dialog, nullptr);
                 EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Print to PDF File"));
-                EXPECT_EQ(PathFromQt(dialog->directory().absolutePath()), folder.Path());
+                EXPECT_EQ(PathFromQt(dialog->directory().absolutePath()), documents);
                 auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 ASSERT_NE(name, nullptr);
+                EXPECT_EQ(name->text(), QStringLiteral("Survey results.pdf"));
                 name->setText(QString::fromStdString(pdf));
                 chosen = true;
                 QTest::keyClick(name, Qt::Key_Return);

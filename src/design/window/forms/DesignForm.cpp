@@ -4,6 +4,7 @@
 #include "design/window/forms/DesignForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -255,8 +256,13 @@ void DesignForm::OpenCommandLineFile(const std::string& path) {
     case CommandLineFileKind::Results: {
         // A results document opens in the results window, as an editor of its
         // own. A reload still due from an earlier door stays due.
+        const std::string found = FindExistingPath(path);
+        if (!PathExists(found)) {
+            ShowMessage(CommandLineFileNotFound(path), "Error", kStyleError);
+            break;
+        }
         ResultsWindowRequest request;
-        request.OutputPath = path;
+        request.OutputPath = found;
         if (Doors().ShowResults) Doors().ShowResults(request, this);
         break;
     }
@@ -270,9 +276,22 @@ void DesignForm::OpenCommandLineFile(const std::string& path) {
 }
 
 void DesignForm::HandedFile(const QString& path) {
+    // A modal window stays in front, where it can be answered (this window,
+    // raised over it, hid it while holding its input).
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr) {
+        modal->raise();
+        modal->activateWindow();
+    }
     // A codebook is not loaded while a run is on: the file waits for its end.
     if (AnalysisRunning()) {
         handedDuringRun_.append(path);
+        return;
+    }
+    // Nor is anything opened under a modal window: the file waits for the
+    // last one to close (this window is unblocked then).
+    if (modal != nullptr) {
+        handedWhileModal_.append(path);
         return;
     }
     if (isMinimized()) showMaximized();
@@ -288,6 +307,19 @@ void DesignForm::AfterAnalysisRun() {
     if (isActiveWindow() || !files.isEmpty()) Form_Activate();
     for (const QString& path : files)
         HandedFile(path);
+}
+
+bool DesignForm::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowUnblocked && !handedWhileModal_.isEmpty()) {
+        // Opened once the event is over (opening may show a modal window).
+        QTimer::singleShot(0, this, [this] {
+            const QStringList files = std::exchange(handedWhileModal_, {});
+            for (const QString& path : files)
+                HandedFile(path);
+        });
+    }
+    return handled;
 }
 
 void DesignForm::changeEvent(QEvent* event) {

@@ -95,7 +95,9 @@ public:
     // Opens a file named on the command line by its ending.
     void OpenCommandLineFile(const std::string& path);
     // A later start handed this file: the window comes to the front and opens
-    // it; while a run is on, once the run is over.
+    // it; while a run is on, once the run is over. While a modal window (a
+    // question, a dialog) is open, that window comes to the front instead and
+    // the file opens once no modal window is left.
     void HandedFile(const QString& path);
 
     const std::string& StudyName() const;
@@ -268,6 +270,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -334,6 +337,7 @@ private:
     // What waited for the analysis window's run: handed files, the activation.
     void AfterAnalysisRun();
     QStringList handedDuringRun_;
+    QStringList handedWhileModal_;
 
     std::string& currentStudyName_;
     QPointer<QMainWindow> analysisForm_;
