@@ -34,6 +34,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "ResultsFixture.h"
@@ -2265,4 +2266,140 @@ TEST_F(ResultsWindowTest, ALongJobShowsItsProgressBeforeItsFirstStep) {
     }
     EXPECT_EQ(CaretParagraph(view), QStringLiteral("Table %1").arg(kPages));
     EXPECT_EQ(PdfPages(pdf), kPages);
+}
+
+// Page view shows the printed pages at every zoom, the menu's and typed
+// ones: as many sheets as the footers number, each footer on the sheet its
+// number names, and every sheet drawn with its text. (A zoom that brought
+// the whole document into view, or took it out, took the vertical scroll
+// bar away or back, and the editor then laid the document out again as one
+// long page: one sheet, the others desk with grid lines. At zooms below
+// half, where the layout sets fonts at whole pixels, lines set to tab stops
+// may still wrap where the printed ones do not: those documents are held
+// to the footers from half size up.)
+TEST_F(ResultsWindowTest, PageViewShowsThePrintedPagesAtEveryZoom) {
+    const QRegularExpression pageMark(QStringLiteral("^p[0-9]+$"));
+    std::vector<ProcedureOutput> outputs = DemoOutputsNumbered();
+    outputs.insert(outputs.end(), BannerOutputsNumbered().begin(), BannerOutputsNumbered().end());
+    struct Zoom {
+        int percent;
+        int menuItem; // 0: typed into the box
+    };
+    const Zoom zooms[] = {{10, 0}, {15, 0}, {20, 0},  {21, 0},  {25, 0},  {29, 0}, {30, 1},
+                          {50, 2}, {75, 3}, {100, 4}, {150, 0}, {200, 5}, {30, 1}};
+    int checked = 0;
+    bool shot = false;
+    for (const ProcedureOutput& out : outputs) {
+        SCOPED_TRACE(out.Results);
+        auto form = Open(out.Results);
+        form->resize(900, 700);
+        ResultsDocumentView* view = form->TXTextControl1;
+        QTextDocument* document = view->document();
+        std::map<int, int> footerAt; // page number (from 1) -> the footer's position
+        int firstNumber = std::numeric_limits<int>::max();
+        for (const QString& name : BookmarkNames(*document))
+            if (pageMark.match(name).hasMatch()) firstNumber = std::min(firstNumber, name.mid(1).toInt());
+        for (const QString& name : BookmarkNames(*document))
+            if (pageMark.match(name).hasMatch())
+                footerAt[name.mid(1).toInt() - firstNumber + 1] = BookmarkPosition(*document, name);
+        const int footers = static_cast<int>(footerAt.size());
+        if (footers == 0) continue;
+        ASSERT_EQ(view->PageCount(), footers);
+        bool tabbed = false;
+        for (QTextBlock block = document->begin(); block.isValid() && !tabbed; block = block.next())
+            tabbed =
+                block.text().contains(QLatin1Char('\t')) && !block.blockFormat().tabPositions().isEmpty();
+        for (const Zoom& zoom : zooms) {
+            SCOPED_TRACE("zoom " + std::to_string(zoom.percent));
+            if (zoom.menuItem != 0) {
+                form->ResultsViewZoomItem_Click(zoom.menuItem);
+            } else {
+                form->cboZoom->setEditText(QString::number(zoom.percent));
+                form->ApplyZoomBox();
+            }
+            ASSERT_EQ(view->Zoom(), zoom.percent);
+            ASSERT_TRUE(view->LayOutTo(document->characterCount(), {}));
+            ASSERT_TRUE(WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
+            for (int turn = 0; turn < 10; ++turn)
+                QCoreApplication::processEvents();
+            // Page view kept its sheets.
+            const double sheet = document->pageSize().height();
+            ASSERT_GT(sheet, 0);
+            if (tabbed && zoom.percent < 50) continue;
+            ++checked;
+            EXPECT_EQ(view->SheetCount(), footers);
+            // The scroll range ends with the last sheet (when they fill more than the view).
+            const double shown = view->verticalScrollBar()->maximum() + view->viewport()->height();
+            if (footers * sheet > view->viewport()->height()) {
+                EXPECT_EQ(static_cast<int>(std::ceil(shown / sheet - 0.01)), footers);
+            }
+            for (const auto& [page, position] : footerAt) {
+                const QRectF footer =
+                    document->documentLayout()->blockBoundingRect(document->findBlock(position));
+                EXPECT_EQ(static_cast<int>(footer.top() / sheet) + 1, page) << "footer of page " << page;
+            }
+        }
+        // Every sheet in view holds text (dark pixels on its paper), at 25 and
+        // 30 %, where the sheets after the first were drawn empty.
+        if (footers < 3) continue;
+        for (const int percent : {25, 30}) {
+            form->cboZoom->setEditText(QString::number(percent));
+            form->ApplyZoomBox();
+            ASSERT_TRUE(view->LayOutTo(document->characterCount(), {}));
+            ASSERT_TRUE(WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
+            for (int turn = 0; turn < 10; ++turn)
+                QCoreApplication::processEvents();
+            const double sheet = document->pageSize().height();
+            for (int k = 0; k < footers; ++k) {
+                // The sheet scrolled to the top of the view.
+                view->verticalScrollBar()->setValue(static_cast<int>(std::ceil(k * sheet)));
+                const int top = static_cast<int>(std::ceil(k * sheet)) - view->verticalScrollBar()->value();
+                const QImage image = view->viewport()->grab().toImage();
+                const int bottom = std::min(image.height(), top + static_cast<int>(sheet));
+                // (The paper starts at the viewport's left edge.)
+                const int paper =
+                    std::min(image.width(), view->Page().paperWidth * (96 * percent / 100) / 1440);
+                int dark = 0;
+                for (int y = std::max(0, top) + 4; y < bottom - 4; ++y)
+                    for (int x = 0; x < paper; ++x)
+                        if (qGray(image.pixel(x, y)) < 180) ++dark;
+                EXPECT_GT(dark, 20) << "sheet " << k + 1 << " at " << percent << " %";
+            }
+            view->verticalScrollBar()->setValue(0);
+            if (!shot) SaveScreenshot(form.get(), QStringLiteral("results-window-sheets-%1").arg(percent));
+        }
+        shot = true;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// A zoom changes no text: the window closes without the save question after
+// zooms from the menu, the box and the right mouse button; an edit still
+// asks.
+TEST_F(ResultsWindowTest, AZoomAloneIsNoEdit) {
+    const std::string copy = folder.File("zoomed.rtf");
+    fs::copy_file(DemoOutput("CROSSTABS").Results, copy);
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "zoomed only");
+        auto form = Open(copy);
+        ResultsDocumentView* view = form->TXTextControl1;
+        form->ResultsViewZoomItem_Click(1);
+        form->cboZoom->setEditText("25");
+        form->ApplyZoomBox();
+        QTest::mouseClick(view->viewport(), Qt::RightButton);
+        form->ResultsViewZoomItem_Click(5);
+        form->ResultsViewMode_Click();
+        form->ResultsViewMode_Click();
+        form->ResultsViewZoomItem_Click(4);
+        if (edited) QTest::keyClicks(view, "Note: ");
+        EXPECT_EQ(form->ResultsDocumentChanged(), edited);
+        const size_t asked = platform.messages.Shown().size();
+        platform.messages.QueueAnswer(kAnswerNo);
+        form->close();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(platform.messages.Shown().size(), asked + (edited ? 1 : 0));
+        if (edited) {
+            EXPECT_EQ(platform.messages.Last().text, "Text has changed!\r\nDo you want to save the changes?");
+        }
+    }
 }
