@@ -48,6 +48,7 @@
 #include "document/PlainText.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "document/ZoomDevice.h"
 #include "forms/HelpTopics.h"
 #include "forms/ParagraphRuler.h"
 #include "forms/QtPlatform.h"
@@ -2401,5 +2402,57 @@ TEST_F(ResultsWindowTest, AZoomAloneIsNoEdit) {
         if (edited) {
             EXPECT_EQ(platform.messages.Last().text, "Text has changed!\r\nDo you want to save the changes?");
         }
+    }
+}
+
+// Lines break where the printed ones do at every zoom. The layout sets a
+// font at a whole number of device pixels: at 30 % a 9-point font (3.5
+// pixels) is set at 4, a seventh wider than printed, so a line that filled
+// its printed line wrapped, and a page of them ran over its sheet.
+TEST_F(ResultsWindowTest, LinesBreakAsPrintedAtEveryZoom) {
+    // The longest line of words that the printed page's line (6.5 inches,
+    // 1440 dots an inch) holds.
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(9);
+    ZoomDevice printer;
+    printer.SetDpi(1440);
+    const auto printedLines = [&](const QString& text) {
+        QTextDocument printed;
+        printed.setDefaultFont(font);
+        printed.setUseDesignMetrics(true);
+        printed.documentLayout()->setPaintDevice(&printer);
+        printed.setDocumentMargin(0);
+        printed.setPageSize(QSizeF(12240 - 2 * 1440, -1));
+        printed.setPlainText(text);
+        return printed.begin().layout()->lineCount();
+    };
+    QString line;
+    for (int word = 0;; ++word) {
+        const QString longer = line + (line.isEmpty() ? "" : " ") + QStringLiteral("value%1").arg(word % 10);
+        if (printedLines(longer) > 1) break;
+        line = longer;
+    }
+    ASSERT_GT(line.size(), 60);
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\paperh15840"
+                      "\\margl1440\\margr1440\\margt1440\\margb1440\\pard\\plain\\f0\\fs18 ";
+    constexpr int kLines = 120; // two pages and more
+    for (int k = 0; k < kLines; ++k)
+        rtf += line.toStdString() + "\\par\n";
+    rtf += "}";
+    auto form = Open(folder.Write("full-lines.rtf", rtf));
+    form->resize(900, 700);
+    ResultsDocumentView* view = form->TXTextControl1;
+    const int pages = view->PageCount();
+    ASSERT_GE(pages, 2);
+    for (const int zoom : {10, 15, 20, 21, 25, 29, 30, 40, 50, 75, 100, 150, 200}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        form->cboZoom->setEditText(QString::number(zoom));
+        form->ApplyZoomBox();
+        ASSERT_TRUE(view->LayOutTo(view->document()->characterCount(), {}));
+        int wrapped = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            if (!block.text().isEmpty() && block.layout()->lineCount() != 1) ++wrapped;
+        EXPECT_EQ(wrapped, 0);
+        EXPECT_EQ(view->SheetCount(), pages);
     }
 }
