@@ -68,6 +68,9 @@ double LineGrowth(const QFont& font, const QPaintDevice& device) {
     return printed > 0 ? std::max(1.0, height(&device) / printed) : 1.0;
 }
 
+// The stretch of text (LineStretch) that the view's line does not follow.
+constexpr double kStretchKept = 1.02;
+
 // How much wider the layout sets a line of `font` on `device` than the
 // printed page does, scaled to the device: the layout takes the font at a
 // whole number of device pixels, which at a small zoom makes a font up to a
@@ -342,10 +345,13 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     if (!scaled) ScaleParagraphs(*document(), zoom_ / 100.0);
     if (lineWrapMode() != QTextEdit::FixedPixelWidth) setLineWrapMode(QTextEdit::FixedPixelWidth);
     // The line is as much longer as the layout sets the text wider, so that
-    // the lines break where the printed ones do.
+    // the lines break where the printed ones do. (A stretch of a few per
+    // cent, a font of 25 pixels and more, is left alone: the line and the
+    // ruler keep the paper's measure.)
     const double stretch = LineStretch();
     const int text = std::max(0, page_.paperWidth - page_.leftMargin - page_.rightMargin);
-    layoutWidth_ = ToDevice(page_.paperWidth) + ToDevice(text) * (stretch - 1.0);
+    layoutWidth_ =
+        ToDevice(page_.paperWidth) + (stretch > kStretchKept ? ToDevice(text) * (stretch - 1.0) : 0.0);
     const int width = static_cast<int>(layoutWidth_);
     if (lineWrapColumnOrWidth() != width) setLineWrapColumnOrWidth(width);
     sheetHeight_ = SheetHeight();

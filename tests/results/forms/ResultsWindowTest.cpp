@@ -2376,12 +2376,13 @@ TEST_F(ResultsWindowTest, PageViewShowsThePrintedPagesAtEveryZoom) {
 
 // A zoom changes no text: the window closes without the save question after
 // zooms from the menu, the box and the right mouse button; an edit still
-// asks.
+// asks, and so does a new page set-up, which is saved with the document.
 TEST_F(ResultsWindowTest, AZoomAloneIsNoEdit) {
     const std::string copy = folder.File("zoomed.rtf");
     fs::copy_file(DemoOutput("CROSSTABS").Results, copy);
-    for (const bool edited : {false, true}) {
-        SCOPED_TRACE(edited ? "edited" : "zoomed only");
+    for (const char* change : {"", "text", "page"}) {
+        SCOPED_TRACE(*change == 0 ? "zoomed only" : change);
+        const bool edited = *change != 0;
         auto form = Open(copy);
         ResultsDocumentView* view = form->TXTextControl1;
         form->ResultsViewZoomItem_Click(1);
@@ -2392,7 +2393,17 @@ TEST_F(ResultsWindowTest, AZoomAloneIsNoEdit) {
         form->ResultsViewMode_Click();
         form->ResultsViewMode_Click();
         form->ResultsViewZoomItem_Click(4);
-        if (edited) QTest::keyClicks(view, "Note: ");
+        if (std::string(change) == "text") QTest::keyClicks(view, "Note: ");
+        if (std::string(change) == "page") {
+            WhenModalShows([](QWidget* modal) {
+                auto* dialog = qobject_cast<PageSetupDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                dialog->txtLeftMargin->setText("1.50");
+                dialog->btnOk_Click();
+            });
+            form->PageSetup_Click();
+            EXPECT_EQ(view->Page().leftMargin, 2160);
+        }
         EXPECT_EQ(form->ResultsDocumentChanged(), edited);
         const size_t asked = platform.messages.Shown().size();
         platform.messages.QueueAnswer(kAnswerNo);
