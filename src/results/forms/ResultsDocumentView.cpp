@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
 #include <QThread>
@@ -65,6 +66,31 @@ double LineGrowth(const QFont& font, const QPaintDevice& device) {
     };
     const double printed = height(&Twips1440()) * device.logicalDpiY() / TwipsDevice::kDotsPerInch;
     return printed > 0 ? std::max(1.0, height(&device) / printed) : 1.0;
+}
+
+// The stretch of text (LineStretch) that the view's line does not follow.
+constexpr double kStretchKept = 1.02;
+
+// How much wider the layout sets a line of `font` on `device` than the
+// printed page does, scaled to the device: the layout takes the font at a
+// whole number of device pixels, which at a small zoom makes a font up to a
+// fifth wider (a 9-point font is 3.5 pixels at 30 %, and set at 4), so that
+// a line that fills its printed line wrapped, and the page ran over its sheet.
+double LineStretch(const QFont& font, const QPaintDevice& device) {
+    static const QString sample = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789");
+    const auto width = [&font](const QPaintDevice* on) {
+        QTextLayout layout(sample, font, const_cast<QPaintDevice*>(on));
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e9);
+        layout.endLayout();
+        return line.naturalTextWidth();
+    };
+    const double printed = width(&Twips1440()) * device.logicalDpiX() / TwipsDevice::kDotsPerInch;
+    return printed > 0 ? std::max(1.0, width(&device) / printed) : 1.0;
 }
 
 } // namespace
@@ -212,7 +238,11 @@ private:
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
     setAcceptRichText(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The vertical scroll bar stays: the editor lays the document out again
+    // as one long page (no sheets) when the bar comes or goes, which a
+    // zoom that brings the whole document into view, or takes it out,
+    // made it do.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The desk colour also fills the room left of a centred page.
     QPalette desk = palette();
     desk.setColor(QPalette::Window, kDeskColour);
@@ -314,17 +344,35 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     // The layout scales everything to the zoom but paragraph indents.
     if (!scaled) ScaleParagraphs(*document(), zoom_ / 100.0);
     if (lineWrapMode() != QTextEdit::FixedPixelWidth) setLineWrapMode(QTextEdit::FixedPixelWidth);
-    const int width = static_cast<int>(ToDevice(page_.paperWidth));
+    // The line is as much longer as the layout sets the text wider, so that
+    // the lines break where the printed ones do. (A stretch of a few per
+    // cent, a font of 25 pixels and more, is left alone: the line and the
+    // ruler keep the paper's measure.)
+    const double stretch = LineStretch();
+    const int text = std::max(0, page_.paperWidth - page_.leftMargin - page_.rightMargin);
+    layoutWidth_ =
+        ToDevice(page_.paperWidth) + (stretch > kStretchKept ? ToDevice(text) * (stretch - 1.0) : 0.0);
+    const int width = static_cast<int>(layoutWidth_);
     if (lineWrapColumnOrWidth() != width) setLineWrapColumnOrWidth(width);
     sheetHeight_ = SheetHeight();
     const double height = viewMode_ == 1 ? sheetHeight_ : -1;
-    const QSizeF pageSize(ToDevice(page_.paperWidth), height);
+    const QSizeF pageSize(layoutWidth_, height);
     if (document()->pageSize() != pageSize) document()->setPageSize(pageSize);
     // Text measured at another zoom is measured again.
     if (rescaled) document()->markContentsDirty(0, document()->characterCount());
     pacer_->Restart();
     CentrePage();
     viewport()->update();
+}
+
+double ResultsDocumentView::LineStretch() const {
+    double stretch = 1.0;
+    const QFont base = document()->defaultFont();
+    for (const QTextFormat& format : document()->allFormats())
+        if (format.isCharFormat())
+            stretch =
+                std::max(stretch, ::LineStretch(format.toCharFormat().font().resolve(base), *zoomDevice_));
+    return stretch;
 }
 
 double ResultsDocumentView::SheetHeight() const {
@@ -371,8 +419,7 @@ void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     // The editor lays the document out as one long page on resizing.
     const double height = viewMode_ == 1 ? sheetHeight_ : -1;
-    if (document()->pageSize().height() != height)
-        document()->setPageSize(QSizeF(ToDevice(page_.paperWidth), height));
+    if (document()->pageSize().height() != height) document()->setPageSize(QSizeF(layoutWidth_, height));
     pacer_->Restart();
     CentrePage();
 }

@@ -95,6 +95,9 @@ public:
     std::optional<std::string> RtfText(const PagedLayout::Progress& progress) const;
     static FileResult WriteRtfText(const std::string& rtf, const std::string& path,
                                    TaskControl* control = nullptr);
+    // Whether a change of the document now comes from the view itself (its
+    // zoom, its view, its page's margins): no edit of the text.
+    bool ChangingItself() const { return ownChanges_ > 0; }
     // The page set-up the document file carried (0 where it had none).
     const PageSetup& FilePage() const { return filePage_; }
 
@@ -156,6 +159,9 @@ private:
     // The height of a sheet in page view, in device pixels: the paper's, and
     // what the screen's rounding of lines adds to its text.
     double SheetHeight() const;
+    // How much wider the layout sets the document's widest-set font than
+    // printing does (1 at the least).
+    double LineStretch() const;
     // Keeps the scroll range within the sheets shown, once the document is
     // laid out to its end (the layout gives the empty paragraph after a
     // closing page break a sheet of its own).
@@ -177,6 +183,7 @@ private:
     PageSetup filePage_;
     int viewMode_ = 1;
     double sheetHeight_ = 1056.0;
+    double layoutWidth_ = 816.0; // the page's width in the layout, in device pixels
     int zoom_ = 100;
     bool controlCharacters_ = false;
     bool gridLines_ = false;

@@ -907,7 +907,9 @@ void ResultsForm::ConnectDocument() {
     newestStep_ = -1;
     connect(TXTextControl1->document(), &QTextDocument::contentsChange, this,
             [this](int, int removed, int added) {
-                if (removed != 0 || added != 0) SetDocumentChanged(true);
+                // The zoom and the view rescale the paragraphs' indents: no edit.
+                if ((removed != 0 || added != 0) && !TXTextControl1->ChangingItself())
+                    SetDocumentChanged(true);
                 // What the newest undo step did, for the Undo and Redo captions: added
                 // text is input, removed text a deletion, the same count both ways
                 // formatting. Undo and redo themselves leave the kinds alone.
@@ -1576,8 +1578,11 @@ void ResultsForm::InsertObject(bool asCharacter) {
 }
 
 void ResultsForm::PageSetup_Click() {
+    const PageSetup before = TXTextControl1->Page();
     PageSetupDialog dialog(TXTextControl1, this);
     dialog.exec();
+    // The page set-up is saved with the document.
+    if (!(TXTextControl1->Page() == before)) SetDocumentChanged(true);
     ResizeResultsForm();
 }
 

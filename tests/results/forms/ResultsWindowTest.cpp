@@ -34,6 +34,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "ResultsFixture.h"
@@ -47,6 +48,7 @@
 #include "document/PlainText.h"
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
+#include "document/ZoomDevice.h"
 #include "forms/HelpTopics.h"
 #include "forms/ParagraphRuler.h"
 #include "forms/QtPlatform.h"
@@ -2269,4 +2271,203 @@ TEST_F(ResultsWindowTest, ALongJobShowsItsProgressBeforeItsFirstStep) {
     }
     EXPECT_EQ(CaretParagraph(view), QStringLiteral("Table %1").arg(kPages));
     EXPECT_EQ(PdfPages(pdf), kPages);
+}
+
+// Page view shows the printed pages at every zoom, the menu's and typed
+// ones: as many sheets as the footers number, each footer on the sheet its
+// number names, and every sheet drawn with its text. (A zoom that brought
+// the whole document into view, or took it out, took the vertical scroll
+// bar away or back, and the editor then laid the document out again as one
+// long page: one sheet, the others desk with grid lines. At zooms below
+// half, where the layout sets fonts at whole pixels, lines set to tab stops
+// may still wrap where the printed ones do not: those documents are held
+// to the footers from half size up.)
+TEST_F(ResultsWindowTest, PageViewShowsThePrintedPagesAtEveryZoom) {
+    const QRegularExpression pageMark(QStringLiteral("^p[0-9]+$"));
+    std::vector<ProcedureOutput> outputs = DemoOutputsNumbered();
+    outputs.insert(outputs.end(), BannerOutputsNumbered().begin(), BannerOutputsNumbered().end());
+    struct Zoom {
+        int percent;
+        int menuItem; // 0: typed into the box
+    };
+    const Zoom zooms[] = {{10, 0}, {15, 0}, {20, 0},  {21, 0},  {25, 0},  {29, 0}, {30, 1},
+                          {50, 2}, {75, 3}, {100, 4}, {150, 0}, {200, 5}, {30, 1}};
+    int checked = 0;
+    bool shot = false;
+    for (const ProcedureOutput& out : outputs) {
+        SCOPED_TRACE(out.Results);
+        auto form = Open(out.Results);
+        form->resize(900, 700);
+        ResultsDocumentView* view = form->TXTextControl1;
+        QTextDocument* document = view->document();
+        std::map<int, int> footerAt; // page number (from 1) -> the footer's position
+        int firstNumber = std::numeric_limits<int>::max();
+        for (const QString& name : BookmarkNames(*document))
+            if (pageMark.match(name).hasMatch()) firstNumber = std::min(firstNumber, name.mid(1).toInt());
+        for (const QString& name : BookmarkNames(*document))
+            if (pageMark.match(name).hasMatch())
+                footerAt[name.mid(1).toInt() - firstNumber + 1] = BookmarkPosition(*document, name);
+        const int footers = static_cast<int>(footerAt.size());
+        if (footers == 0) continue;
+        ASSERT_EQ(view->PageCount(), footers);
+        bool tabbed = false;
+        for (QTextBlock block = document->begin(); block.isValid() && !tabbed; block = block.next())
+            tabbed =
+                block.text().contains(QLatin1Char('\t')) && !block.blockFormat().tabPositions().isEmpty();
+        for (const Zoom& zoom : zooms) {
+            SCOPED_TRACE("zoom " + std::to_string(zoom.percent));
+            if (zoom.menuItem != 0) {
+                form->ResultsViewZoomItem_Click(zoom.menuItem);
+            } else {
+                form->cboZoom->setEditText(QString::number(zoom.percent));
+                form->ApplyZoomBox();
+            }
+            ASSERT_EQ(view->Zoom(), zoom.percent);
+            ASSERT_TRUE(view->LayOutTo(document->characterCount(), {}));
+            ASSERT_TRUE(WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
+            for (int turn = 0; turn < 10; ++turn)
+                QCoreApplication::processEvents();
+            // Page view kept its sheets.
+            const double sheet = document->pageSize().height();
+            ASSERT_GT(sheet, 0);
+            if (tabbed && zoom.percent < 50) continue;
+            ++checked;
+            EXPECT_EQ(view->SheetCount(), footers);
+            // The scroll range ends with the last sheet (when they fill more than the view).
+            const double shown = view->verticalScrollBar()->maximum() + view->viewport()->height();
+            if (footers * sheet > view->viewport()->height()) {
+                EXPECT_EQ(static_cast<int>(std::ceil(shown / sheet - 0.01)), footers);
+            }
+            for (const auto& [page, position] : footerAt) {
+                const QRectF footer =
+                    document->documentLayout()->blockBoundingRect(document->findBlock(position));
+                EXPECT_EQ(static_cast<int>(footer.top() / sheet) + 1, page) << "footer of page " << page;
+            }
+        }
+        // Every sheet in view holds text (dark pixels on its paper), at 25 and
+        // 30 %, where the sheets after the first were drawn empty.
+        if (footers < 3) continue;
+        for (const int percent : {25, 30}) {
+            form->cboZoom->setEditText(QString::number(percent));
+            form->ApplyZoomBox();
+            ASSERT_TRUE(view->LayOutTo(document->characterCount(), {}));
+            ASSERT_TRUE(WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
+            for (int turn = 0; turn < 10; ++turn)
+                QCoreApplication::processEvents();
+            const double sheet = document->pageSize().height();
+            for (int k = 0; k < footers; ++k) {
+                // The sheet scrolled to the top of the view.
+                view->verticalScrollBar()->setValue(static_cast<int>(std::ceil(k * sheet)));
+                const int top = static_cast<int>(std::ceil(k * sheet)) - view->verticalScrollBar()->value();
+                const QImage image = view->viewport()->grab().toImage();
+                const int bottom = std::min(image.height(), top + static_cast<int>(sheet));
+                // (The paper starts at the viewport's left edge.)
+                const int paper =
+                    std::min(image.width(), view->Page().paperWidth * (96 * percent / 100) / 1440);
+                int dark = 0;
+                for (int y = std::max(0, top) + 4; y < bottom - 4; ++y)
+                    for (int x = 0; x < paper; ++x)
+                        if (qGray(image.pixel(x, y)) < 180) ++dark;
+                EXPECT_GT(dark, 20) << "sheet " << k + 1 << " at " << percent << " %";
+            }
+            view->verticalScrollBar()->setValue(0);
+            if (!shot) SaveScreenshot(form.get(), QStringLiteral("results-window-sheets-%1").arg(percent));
+        }
+        shot = true;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// A zoom changes no text: the window closes without the save question after
+// zooms from the menu, the box and the right mouse button; an edit still
+// asks, and so does a new page set-up, which is saved with the document.
+TEST_F(ResultsWindowTest, AZoomAloneIsNoEdit) {
+    const std::string copy = folder.File("zoomed.rtf");
+    fs::copy_file(DemoOutput("CROSSTABS").Results, copy);
+    for (const char* change : {"", "text", "page"}) {
+        SCOPED_TRACE(*change == 0 ? "zoomed only" : change);
+        const bool edited = *change != 0;
+        auto form = Open(copy);
+        ResultsDocumentView* view = form->TXTextControl1;
+        form->ResultsViewZoomItem_Click(1);
+        form->cboZoom->setEditText("25");
+        form->ApplyZoomBox();
+        QTest::mouseClick(view->viewport(), Qt::RightButton);
+        form->ResultsViewZoomItem_Click(5);
+        form->ResultsViewMode_Click();
+        form->ResultsViewMode_Click();
+        form->ResultsViewZoomItem_Click(4);
+        if (std::string(change) == "text") QTest::keyClicks(view, "Note: ");
+        if (std::string(change) == "page") {
+            WhenModalShows([](QWidget* modal) {
+                auto* dialog = qobject_cast<PageSetupDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                dialog->txtLeftMargin->setText("1.50");
+                dialog->btnOk_Click();
+            });
+            form->PageSetup_Click();
+            EXPECT_EQ(view->Page().leftMargin, 2160);
+        }
+        EXPECT_EQ(form->ResultsDocumentChanged(), edited);
+        const size_t asked = platform.messages.Shown().size();
+        platform.messages.QueueAnswer(kAnswerNo);
+        form->close();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(platform.messages.Shown().size(), asked + (edited ? 1 : 0));
+        if (edited) {
+            EXPECT_EQ(platform.messages.Last().text, "Text has changed!\r\nDo you want to save the changes?");
+        }
+    }
+}
+
+// Lines break where the printed ones do at every zoom. The layout sets a
+// font at a whole number of device pixels: at 30 % a 9-point font (3.5
+// pixels) is set at 4, a seventh wider than printed, so a line that filled
+// its printed line wrapped, and a page of them ran over its sheet.
+TEST_F(ResultsWindowTest, LinesBreakAsPrintedAtEveryZoom) {
+    // The longest line of words that the printed page's line (6.5 inches,
+    // 1440 dots an inch) holds.
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(9);
+    ZoomDevice printer;
+    printer.SetDpi(1440);
+    const auto printedLines = [&](const QString& text) {
+        QTextDocument printed;
+        printed.setDefaultFont(font);
+        printed.setUseDesignMetrics(true);
+        printed.documentLayout()->setPaintDevice(&printer);
+        printed.setDocumentMargin(0);
+        printed.setPageSize(QSizeF(12240 - 2 * 1440, -1));
+        printed.setPlainText(text);
+        return printed.begin().layout()->lineCount();
+    };
+    QString line;
+    for (int word = 0;; ++word) {
+        const QString longer = line + (line.isEmpty() ? "" : " ") + QStringLiteral("value%1").arg(word % 10);
+        if (printedLines(longer) > 1) break;
+        line = longer;
+    }
+    ASSERT_GT(line.size(), 60);
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\paperh15840"
+                      "\\margl1440\\margr1440\\margt1440\\margb1440\\pard\\plain\\f0\\fs18 ";
+    constexpr int kLines = 120; // two pages and more
+    for (int k = 0; k < kLines; ++k)
+        rtf += line.toStdString() + "\\par\n";
+    rtf += "}";
+    auto form = Open(folder.Write("full-lines.rtf", rtf));
+    form->resize(900, 700);
+    ResultsDocumentView* view = form->TXTextControl1;
+    const int pages = view->PageCount();
+    ASSERT_GE(pages, 2);
+    for (const int zoom : {10, 15, 20, 21, 25, 29, 30, 40, 50, 75, 100, 150, 200}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        form->cboZoom->setEditText(QString::number(zoom));
+        form->ApplyZoomBox();
+        ASSERT_TRUE(view->LayOutTo(view->document()->characterCount(), {}));
+        int wrapped = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            if (!block.text().isEmpty() && block.layout()->lineCount() != 1) ++wrapped;
+        EXPECT_EQ(wrapped, 0);
+        EXPECT_EQ(view->SheetCount(), pages);
+    }
 }
