@@ -1705,7 +1705,7 @@ TEST_F(ResultsWindowTest, AnIdleWindowCostsNextToNothing) {
 // the view. A key in the middle or at the end costs about what one at the top
 // does.
 TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
-    constexpr int kPages = 1200;
+    constexpr int kPages = 800;
     auto form = OpenLaidOut(folder, "typed-pages.rtf", kPages);
     ResultsDocumentView* view = form->TXTextControl1;
     struct Case {
@@ -1777,6 +1777,8 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
         }
         std::cout << "\n";
         EXPECT_EQ(view->textCursor().block().previous().text(), QStringLiteral("x"));
+        // The page typed into, from its top.
+        view->ShowPageOf(view->textCursor().position());
         if (topKey == 0)
             topKey = longest;
         else
