@@ -1777,6 +1777,12 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
         }
         std::cout << "\n";
         EXPECT_EQ(view->textCursor().block().previous().text(), QStringLiteral("x"));
+        // Below the top, the layout's steps stayed close behind the keys
+        // through the pause (each step further makes the next key lay out that
+        // much more).
+        if (&c != cases) {
+            EXPECT_LT(view->LaidOut() - view->textCursor().position(), 20000);
+        }
         // The page typed into, from its top.
         view->ShowPageOf(view->textCursor().position());
         if (topKey == 0)
