@@ -209,6 +209,9 @@ private:
 
     void Step() {
         if (sinceEdit_.isValid() && sinceEdit_.elapsed() < kEditPause) return;
+        // (Above where the view asked the layout to come all is laid out:
+        // the steps go on from there, not through it a table at a time.)
+        next_ = std::max(next_, std::min(reached_, std::max(0, document_->characterCount() - 1)));
         if (Kept()) return;
         QElapsedTimer clock;
         clock.start();
