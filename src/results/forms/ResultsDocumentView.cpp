@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "base/SafeFile.h"
@@ -121,9 +122,23 @@ private:
 // starts the layout again from the top instead when that is the shorter
 // way, and takes no steps while keys come, so that the layout stays close
 // behind the text being typed.
+//
+// Edits far down a long document keep the layout there: the pacer lays out
+// no further than the caret and the view (what the view is scrolled to
+// below that is laid out when it shows), for the layout to come back from
+// the end to an edit in the middle takes as long as it took to get there.
+// Go To a page far above where the layout has come starts it over from the
+// top, with its progress, for the same reason.
 class LayoutPacer : public QObject {
 public:
-    explicit LayoutPacer(QObject* parent) : QObject(parent) {}
+    // The layout further than this past an edit is started again from the
+    // top when the edit lies nearer the top than that (characters).
+    static constexpr int kRestartDistance = 20000;
+
+    // `held`: the place down the document (the caret's, or the end of what
+    // the view shows, whichever is further) that the layout stays close
+    // behind while edits are made far from the top.
+    LayoutPacer(QObject* parent, std::function<int()> held) : QObject(parent), held_(std::move(held)) {}
 
     void Watch(QTextDocument* document) {
         // (The editor may have deleted the document watched before.)
@@ -133,6 +148,7 @@ public:
         layout_ = document->documentLayout();
         layout_->installEventFilter(this);
         Restart();
+        kept_ = false;
         // (Before the layout hears of the change: the document's signal comes first.)
         connect(document, &QTextDocument::contentsChange, this, [this](int from, int, int) { Edited(from); });
     }
@@ -144,6 +160,19 @@ public:
     }
     // The layout has come down to `position` (asked there by the view).
     void LaidOutTo(int position) { reached_ = std::max(reached_, position); }
+    // Whether an edit at `position` would lay out again much more than what
+    // lies near it: the layout has come far past it (a place near the top is
+    // laid out again from the top, quickly).
+    bool FarBehind(int position) const {
+        return position > kRestartDistance && Reached() - position > kRestartDistance;
+    }
+    // Lays the whole document out again from the top, lazily (a new page
+    // size, the same), and keeps it close behind the caret from then on.
+    void StartOver() {
+        document_->setPageSize(document_->pageSize());
+        Restart();
+        kept_ = true;
+    }
     // How far the document is laid out (a position): as far as it is known
     // to have come, or all of it once the layout has no steps left to take
     // (a short document, or a small change to a whole one, is laid out
@@ -167,9 +196,6 @@ protected:
 private:
     static constexpr int kStepCharacters = 1000;
     static constexpr qint64 kStepMilliseconds = 30;
-    // The layout further than this past an edit is started again from the
-    // top when the edit lies nearer the top than that (characters).
-    static constexpr int kRestartDistance = 20000;
     // No steps while keys come: this long after the last edit (ms).
     static constexpr qint64 kEditPause = 1500;
 
@@ -178,6 +204,7 @@ private:
         next_ = std::min(complete_ ? from : next_, from);
         complete_ = false;
         sinceEdit_.start();
+        kept_ = from > kRestartDistance;
         if (reached - from > kRestartDistance && from < reached - from) {
             // A new page size (the same) lays the document out again from
             // the top, lazily: the edit's layout then stops soon after it.
@@ -187,6 +214,14 @@ private:
         } else {
             reached_ = std::max(reached_, reached);
         }
+    }
+
+    // The layout has come past the place kept (each step further would
+    // make every key there lay out that much more).
+    bool Kept() const {
+        if (!kept_ || !held_) return false;
+        const int held = held_();
+        return held > kRestartDistance && next_ >= held;
     }
 
     // Whether the layout's background steps are under way (its timer runs).
@@ -200,6 +235,10 @@ private:
 
     void Step() {
         if (sinceEdit_.isValid() && sinceEdit_.elapsed() < kEditPause) return;
+        // (Above where the view asked the layout to come all is laid out:
+        // the steps go on from there, not through it a table at a time.)
+        next_ = std::max(next_, std::min(reached_, std::max(0, document_->characterCount() - 1)));
+        if (Kept()) return;
         QElapsedTimer clock;
         clock.start();
         const int last = std::max(0, document_->characterCount() - 1);
@@ -233,6 +272,9 @@ private:
     int reached_ = 0; // where the view asked the layout to come
     bool complete_ = false;
     QElapsedTimer sinceEdit_;
+    // Edits far from the top keep the layout close behind the place held.
+    bool kept_ = false;
+    std::function<int()> held_;
 };
 
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
@@ -248,7 +290,7 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     desk.setColor(QPalette::Window, kDeskColour);
     setPalette(desk);
     setAutoFillBackground(true);
-    pacer_ = new LayoutPacer(this);
+    pacer_ = new LayoutPacer(this, [this] { return std::max(textCursor().position(), paintedEnd_); });
     // Queued: the editor sets the range amid its own adjustment of the
     // scroll bars, which a range changed under it would upset.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ResultsDocumentView::FitScrollRange,
@@ -445,6 +487,7 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
         end = block.position() + block.length();
         if (document()->documentLayout()->blockBoundingRect(block).top() > bottom) break;
     }
+    if (exposed.bottom() >= viewport()->rect().bottom()) paintedEnd_ = end;
     // Lines of paragraph frames (the layout only keeps their room).
     painter.save();
     painter.translate(-dx, -dy);
@@ -691,9 +734,15 @@ QMimeData* ResultsDocumentView::createMimeDataFromSelection() const {
 }
 
 void ResultsDocumentView::insertFromMimeData(const QMimeData* source) {
+    const int start = textCursor().selectionStart();
     QTextEdit::insertFromMimeData(source);
     const OwnChange own(*this);
-    ScaleParagraphs(*document(), zoom_ / 100.0);
+    // The paragraphs pasted, not the whole document's (a look at each of
+    // them took a good part of a second on a long one).
+    QTextCursor pasted(document());
+    pasted.setPosition(std::min(start, textCursor().position()));
+    pasted.setPosition(textCursor().position(), QTextCursor::KeepAnchor);
+    RefreshParagraphs(pasted, zoom_ / 100.0);
 }
 
 FileResult ResultsDocumentView::SaveRtfFile(const std::string& path) {
@@ -740,10 +789,25 @@ FileResult ResultsDocumentView::WriteRtfText(const std::string& rtf, const std::
     return result;
 }
 
+int ResultsDocumentView::ToLayOut(int position) const {
+    const int end = std::clamp(position, 0, std::max(0, document()->characterCount() - 1));
+    return pacer_->FarBehind(end) ? end : std::max(0, end - LaidOut());
+}
+
 bool ResultsDocumentView::LayOutTo(int position, const PagedLayout::Progress& progress) {
     constexpr int kStepCharacters = 1000;
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     const int end = std::clamp(position, 0, std::max(0, document()->characterCount() - 1));
+    if (pacer_->FarBehind(end)) {
+        // An edit there would lay out again everything down to where the
+        // layout has come, each table whole: it starts over from the top.
+        // Meanwhile the caret and the view stand at the top, where the layout
+        // is (showing either further down would lay out all above it at once).
+        moveCursor(QTextCursor::Start);
+        verticalScrollBar()->setValue(0);
+        paintedEnd_ = 0;
+        pacer_->StartOver();
+    }
     for (int at = 0;; at = std::min(at + kStepCharacters, end)) {
         // Asking where a paragraph lies lays the document out down to it.
         const QRectF reached = layout->blockBoundingRect(document()->findBlock(at));

@@ -117,8 +117,13 @@ public:
     // Lays the shown document out down to `position` a step at a time,
     // telling `progress` (characters laid out, of those to lay out) after
     // each; false when it answered false. Quick where the view's own steps
-    // have been already.
+    // have been already. Where the layout has come far past `position` (an
+    // edit there would lay out again everything down to where it has come),
+    // it starts over from the top, the caret and the view going to the top
+    // meanwhile, and stays close behind the caret put there.
     bool LayOutTo(int position, const PagedLayout::Progress& progress);
+    // The characters LayOutTo(position) lays out.
+    int ToLayOut(int position) const;
     // How far the shown document is laid out already (a position).
     int LaidOut() const;
     // Scrolls the page that holds `position` to the top of the view (in
@@ -177,6 +182,7 @@ private:
     // the document's own units), or the first paragraph.
     QTextBlock BlockAtHeight(double y) const;
     mutable int paintedBlock_ = 0; // where the last search ended (a paragraph's number)
+    int paintedEnd_ = 0;           // the end of what the view last showed (a position)
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};

@@ -1441,7 +1441,7 @@ void ResultsForm::GoToPage(int page) {
             start = sheet <= 1 ? 0 : low;
         }
         // A long layout shows its progress at once.
-        if (start - TXTextControl1->LaidOut() > kQuickLayout) progress.ShowNow();
+        if (TXTextControl1->ToLayOut(start) > kQuickLayout) progress.ShowNow();
         reached = TXTextControl1->LayOutTo(start, report);
     }
     if (!reached) return;

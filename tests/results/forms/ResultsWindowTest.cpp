@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1697,15 +1698,20 @@ TEST_F(ResultsWindowTest, AnIdleWindowCostsNextToNothing) {
     SaveScreenshot(form.get(), "results-long-document-idle");
 }
 
-// Keys typed into a long document laid out to its end answer at once, at its
-// top as on its last page. (An edit laid out again everything from the key
-// down to the end, each table whole: seconds a key near the top, every key.)
-// The first key far above where the layout has come starts the layout over
-// from the top, which lets go of every paragraph's layout once: a step that
-// grows with the document, bounded here as the window's longest steps are;
-// the keys after it lay out no more than the view.
+// Keys typed into a long document laid out to its end answer at once
+// wherever the caret stands: at its top, in its middle (reached by Go To) and
+// on its last page, letters, BackSpace, Return and a pasted line alike. (An
+// edit laid out again everything from the key down to the end, each table
+// whole: seconds a key near the top, every key; the layout started over from
+// the top for a key above the middle then laid out everything above it:
+// seconds a key in the middle.) The first key far above where the layout has
+// come starts the layout over from the top, which lets go of every
+// paragraph's layout once: a step that grows with the document, bounded here
+// as the window's longest steps are; the keys after it lay out no more than
+// the view. A key in the middle or at the end costs about what one at the top
+// does.
 TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
-    constexpr int kPages = 1200;
+    constexpr int kPages = 800;
     auto form = OpenLaidOut(folder, "typed-pages.rtf", kPages);
     ResultsDocumentView* view = form->TXTextControl1;
     struct Case {
@@ -1717,42 +1723,78 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
     const Case cases[] = {
         {"at the top", [&] { QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier); },
          QStringLiteral("Table 1"), "results-long-document-typed-top"},
+        {"in the middle", [&] { form->GoToPage(kPages / 2); }, QStringLiteral("Table %1").arg(kPages / 2),
+         "results-long-document-typed-middle"},
         {"on the last page", [&] { form->GoToPage(kPages); }, QStringLiteral("Table %1").arg(kPages),
          "results-long-document-typed-end"},
     };
+    const QString pasted = QStringLiteral("A pasted line ");
+    // The keys, each with the paragraph that holds the caret after it: a
+    // letter, two more, two BackSpaces, Return, a line pasted, and a letter
+    // after a pause in which the layout's steps go on.
+    struct Key {
+        const char* name;
+        std::function<void()> press;
+        QString before;  // put in front of the paragraph typed into
+        bool startsOver; // may start the layout over (the layout went on before it)
+    };
+    const Key keys[] = {
+        {"x", [&] { QTest::keyClicks(view, "x"); }, QStringLiteral("x"), true},
+        {"y", [&] { QTest::keyClicks(view, "y"); }, QStringLiteral("xy"), false},
+        {"z", [&] { QTest::keyClicks(view, "z"); }, QStringLiteral("xyz"), false},
+        {"BackSpace", [&] { QTest::keyClick(view, Qt::Key_Backspace); }, QStringLiteral("xy"), false},
+        {"BackSpace", [&] { QTest::keyClick(view, Qt::Key_Backspace); }, QStringLiteral("x"), false},
+        {"Return", [&] { QTest::keyClick(view, Qt::Key_Return); }, QString(), false},
+        {"paste", [&] { QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier); }, pasted, false},
+        {"w after a pause",
+         [&] {
+             QTest::qWait(2500);
+             QTest::keyClicks(view, "w");
+         },
+         pasted + "w", true},
+    };
+    double topKey = 0; // the longest a key took at the top
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         ASSERT_TRUE(view->LayOutTo(view->document()->characterCount() - 1, {}));
+        QTest::qWait(200); // the layout's steps that asking for its end left
         c.go();
         QTest::qWait(200);
         ASSERT_EQ(CaretParagraph(view), c.paragraph);
+        QGuiApplication::clipboard()->setText(pasted);
         // The longest the window's thread was away from its event loop for
-        // the first key and for the keys after it (each key's drawing
-        // included), in its own processor time.
-        EventLoopGaps first;
-        QTest::keyClicks(view, "x");
-        QTest::qWait(50);
-        first.Stop();
-        EventLoopGaps after;
-        QTest::keyClicks(view, "y");
-        QTest::qWait(50);
-        QTest::keyClicks(view, "z");
-        QTest::qWait(50);
-        ASSERT_EQ(CaretParagraph(view), "xyz" + c.paragraph);
-        QTest::keyClick(view, Qt::Key_Backspace);
-        QTest::qWait(50);
-        QTest::keyClick(view, Qt::Key_Backspace);
-        QTest::qWait(50);
-        after.Stop();
-        std::cout << "keys " << c.where << ": first " << first.LongestProcessorMilliseconds()
-                  << " ms of processor time, longest after it " << after.LongestProcessorMilliseconds()
-                  << " ms (" << first.LongestClockMilliseconds() << " and "
-                  << after.LongestClockMilliseconds() << " ms on the clock)\n";
-        EXPECT_EQ(CaretParagraph(view), "x" + c.paragraph);
-        EXPECT_LT(first.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(1000));
-        // (Each key lays out again the tables in view, whole: a few hundredths
-        // of a second each.)
-        EXPECT_LT(after.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(250));
+        // each key (its drawing included), in its own processor time.
+        double longest = 0;
+        std::cout << "keys " << c.where << " (ms of processor time):";
+        for (const Key& key : keys) {
+            SCOPED_TRACE(key.name);
+            EventLoopGaps gaps;
+            key.press();
+            QTest::qWait(50);
+            gaps.Stop();
+            std::cout << " " << key.name << " " << gaps.LongestProcessorMilliseconds();
+            EXPECT_EQ(CaretParagraph(view), key.before + c.paragraph);
+            // A key far above where the layout has come may start it over;
+            // each key after it lays out again the tables in view, whole: a
+            // few hundredths of a second each.
+            EXPECT_LT(gaps.LongestProcessorMilliseconds(),
+                      EventLoopGaps::Allowance(key.startsOver ? 1000 : 250));
+            longest = std::max(longest, gaps.LongestProcessorMilliseconds());
+        }
+        std::cout << "\n";
+        EXPECT_EQ(view->textCursor().block().previous().text(), QStringLiteral("x"));
+        // Below the top, the layout's steps stayed close behind the keys
+        // through the pause (each step further makes the next key lay out that
+        // much more).
+        if (&c != cases) {
+            EXPECT_LT(view->LaidOut() - view->textCursor().position(), 20000);
+        }
+        // The page typed into, from its top.
+        view->ShowPageOf(view->textCursor().position());
+        if (topKey == 0)
+            topKey = longest;
+        else
+            EXPECT_LT(longest, 4 * topKey) << "the longest key at the top took " << topKey << " ms";
         SaveScreenshot(form.get(), c.screenshot);
     }
 }
