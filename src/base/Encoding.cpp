@@ -29,20 +29,6 @@ int ByteOf(char32_t cp) {
     return -1;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        // Every code point of the table lies below U+10000.
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
@@ -141,6 +127,58 @@ unsigned char Lower(unsigned char c) {
 }
 
 } // namespace
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void Utf16ToUtf8::Feed(std::string_view bytes, std::string& out) {
+    for (const char c : bytes) {
+        const int b = static_cast<unsigned char>(c);
+        if (oddByte_ < 0) {
+            oddByte_ = b;
+            continue;
+        }
+        const auto unit = static_cast<char16_t>(bigEndian_ ? (oddByte_ << 8) | b : (b << 8) | oddByte_);
+        oddByte_ = -1;
+        if (high_ != 0) {
+            const char16_t high = high_;
+            high_ = 0;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
+                continue;
+            }
+            out += noCharacter_;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            high_ = unit;
+        else if (unit >= 0xDC00 && unit <= 0xDFFF)
+            out += noCharacter_;
+        else
+            AppendUtf8(out, unit);
+    }
+}
+
+void Utf16ToUtf8::Finish(std::string& out) {
+    if (high_ != 0) out += noCharacter_;
+    if (oddByte_ >= 0) out += noCharacter_;
+    high_ = 0;
+    oddByte_ = -1;
+}
 
 size_t Utf8CharacterAt(std::string_view bytes, size_t pos, char32_t& cp) {
     if (pos >= bytes.size()) return 0;

@@ -55,6 +55,27 @@ struct ReferenceFit {
 // else left as it is, `fits` false (the caller refuses it).
 ReferenceFit FitReferencedText(std::string& value, size_t limit, bool mayCut);
 
+// Appends the UTF-8 form of the code point `cp`.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// UTF-16 text, given in pieces of any size (a unit or a surrogate pair may
+// straddle two), as UTF-8. A unit that is no character (a surrogate without
+// its pair, an odd last byte) becomes `noCharacter`.
+class Utf16ToUtf8 {
+public:
+    Utf16ToUtf8(bool bigEndian, std::string_view noCharacter)
+        : bigEndian_(bigEndian), noCharacter_(noCharacter) {}
+    void Feed(std::string_view bytes, std::string& out);
+    // The end of the text: what waits for a piece to come is no character.
+    void Finish(std::string& out);
+
+private:
+    bool bigEndian_;
+    std::string noCharacter_;
+    int oddByte_ = -1;  // the first byte of a unit
+    char16_t high_ = 0; // a high surrogate waiting for its low one
+};
+
 // The well-formed UTF-8 character at `pos` (its shortest form, no surrogate,
 // nothing above U+10FFFF; an ASCII byte is one): its length in bytes, its
 // code point in `cp`; 0 when the bytes there are not one.

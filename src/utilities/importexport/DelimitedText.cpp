@@ -446,7 +446,7 @@ bool DelimitedReader::Fill() {
         // A file that says it is UTF-16 is read as UTF-16, its text then as
         // UTF-8 is.
         utf16_ = true;
-        bigEndian_ = byte(0) == 0xFE;
+        utf16Text_ = Utf16ToUtf8(byte(0) == 0xFE, "\xFF");
         first_ = false;
         encoding_ = TextEncoding::Utf8;
         raw_.assign(buffer_.data() + 2, end_ - 2);
@@ -498,52 +498,13 @@ bool DelimitedReader::FillUtf16() {
 }
 
 void DelimitedReader::DecodeUtf16() {
-    const size_t n = raw_.size();
-    if (buffer_.size() < end_ + n / 2 * 3 + 8) buffer_.resize(end_ + n / 2 * 3 + 8);
-    char* out = buffer_.data() + end_;
-    const auto unit = [&](size_t i) -> uint32_t {
-        const auto a = static_cast<unsigned char>(raw_[i]), b = static_cast<unsigned char>(raw_[i + 1]);
-        return bigEndian_ ? (uint32_t{a} << 8 | b) : (uint32_t{b} << 8 | a);
-    };
-    // A unit that is no character (a surrogate without its pair, an odd
-    // last byte) becomes a byte no UTF-8 holds, read as '?' and counted.
-    constexpr char kNoCharacter = '\xFF';
-    size_t i = 0;
-    while (i + 2 <= n) {
-        uint32_t cp = unit(i);
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 4 > n && !eof_) break;
-            const uint32_t low = i + 4 <= n ? unit(i + 2) : 0;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                *out++ = static_cast<char>(0xF0 | (cp >> 18));
-                *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-                i += 4;
-                continue;
-            }
-            *out++ = kNoCharacter;
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            *out++ = kNoCharacter;
-        } else if (cp < 0x80) {
-            *out++ = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (cp >> 6));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xE0 | (cp >> 12));
-            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        i += 2;
-    }
-    if (eof_ && i < n) {
-        *out++ = kNoCharacter;
-        i = n;
-    }
-    raw_.erase(0, i);
-    end_ = static_cast<size_t>(out - buffer_.data());
+    std::string text;
+    utf16Text_.Feed(raw_, text);
+    raw_.clear();
+    if (eof_) utf16Text_.Finish(text);
+    if (buffer_.size() < end_ + text.size()) buffer_.resize(end_ + text.size());
+    std::memcpy(buffer_.data() + end_, text.data(), text.size());
+    end_ += text.size();
 }
 
 bool DelimitedReader::Next(RecordFields& fields) {

@@ -77,7 +77,10 @@ private:
     std::string buffer_;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false, ended_ = false, failed_ = false, first_ = true;
-    bool utf16_ = false, bigEndian_ = false;
+    bool utf16_ = false;
+    // A unit that is no character becomes a byte no UTF-8 holds, read as
+    // '?' and counted.
+    Utf16ToUtf8 utf16Text_{false, "\xFF"};
     std::string raw_;
     uint64_t consumed_ = 0, total_ = 0, fileRead_ = 0;
     std::string error_, refusal_;

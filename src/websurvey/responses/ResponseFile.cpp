@@ -455,71 +455,27 @@ void ResponseLineSplitter::Decide() {
         skip = 3;
     } else if (byte(0) == 0xFF && byte(1) == 0xFE) {
         form_ = Form::Utf16Le;
+        utf16Text_ = Utf16ToUtf8(false, kReplacement);
         skip = 2;
     } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
         form_ = Form::Utf16Be;
+        utf16Text_ = Utf16ToUtf8(true, kReplacement);
         skip = 2;
     } else if (byte(0) > 0 && byte(1) == 0) {
         // Text holds no NUL byte: one beside the first character is half of it.
         form_ = Form::Utf16Le;
+        utf16Text_ = Utf16ToUtf8(false, kReplacement);
     } else if (byte(0) == 0 && byte(1) > 0) {
         form_ = Form::Utf16Be;
+        utf16Text_ = Utf16ToUtf8(true, kReplacement);
     }
     Feed(std::string_view(lead).substr(std::min(skip, lead.size())));
 }
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-} // namespace
-
 void ResponseLineSplitter::FeedUtf16(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const int b = static_cast<unsigned char>(c);
-        if (oddByte_ < 0) {
-            oddByte_ = b;
-            continue;
-        }
-        const auto unit =
-            static_cast<char16_t>(form_ == Form::Utf16Le ? (b << 8) | oddByte_ : (oddByte_ << 8) | b);
-        oddByte_ = -1;
-        if (high_ != 0) {
-            if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (unit - 0xDC00));
-                high_ = 0;
-                continue;
-            }
-            AppendUtf8(text, kReplacement);
-            high_ = 0;
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF)
-            high_ = unit;
-        else if (unit >= 0xDC00 && unit <= 0xDFFF)
-            AppendUtf8(text, kReplacement);
-        else
-            AppendUtf8(text, unit);
-    }
+    utf16Text_.Feed(bytes, text);
     Split(text);
 }
 
@@ -557,11 +513,9 @@ void ResponseLineSplitter::EndLine() {
 
 void ResponseLineSplitter::Finish() {
     if (form_ == Form::Unknown) Decide();
-    if (form_ != Form::Utf8 && (high_ != 0 || oddByte_ >= 0)) {
+    if (form_ != Form::Utf8) {
         std::string text;
-        AppendUtf8(text, kReplacement);
-        high_ = 0;
-        oddByte_ = -1;
+        utf16Text_.Finish(text);
         Split(text);
     }
     if (inLine_) EndLine();

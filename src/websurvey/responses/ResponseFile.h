@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Encoding.h"
 #include "base/TaskControl.h"
 #include "study/CodebookTables.h"
 
@@ -84,6 +85,9 @@ std::vector<std::string> ResponseLines(const std::string& bytes, const StopContr
 //   between, which means nothing to an entry).
 // Fed in pieces of any size; each line goes to the sink without its end.
 class ResponseLineSplitter {
+    // What stands for a UTF-16 unit that is no character: U+FFFD in UTF-8.
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
 public:
     using Sink = std::function<void(std::string_view line)>;
     // At most `keep` bytes of each line reach the sink.
@@ -107,8 +111,7 @@ private:
     std::string line_;     // the line so far (at most keep_ bytes)
     bool inLine_ = false;  // bytes came since the last line end
     bool afterCr_ = false; // the last byte was a CR
-    int oddByte_ = -1;     // UTF-16: the first byte of a unit
-    char16_t high_ = 0;    // UTF-16: a high surrogate waiting for its low one
+    Utf16ToUtf8 utf16Text_{false, kReplacement};
 };
 
 // The lines that make an entry of a web survey's response file.
