@@ -108,6 +108,14 @@ std::string Python() {
     return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 }
 
+std::string RunPythonIn(const TempDir& dir, const std::string& script) {
+    dir.Write("make.py", script);
+    int status = -1;
+    const std::string out = CommandOutput(Python() + " " + dir.File("make.py") + " " + dir.Path(), &status);
+    EXPECT_EQ(status, 0) << script;
+    return out;
+}
+
 void ExpectSameStudy(const StudyValues& actual, const StudyValues& expected) {
     EXPECT_EQ(actual.names, expected.names);
     ASSERT_EQ(actual.records.size(), expected.records.size());

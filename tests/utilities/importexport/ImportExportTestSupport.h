@@ -36,6 +36,10 @@ std::string Python();
 // Runs a command line through the shell; its standard output.
 std::string CommandOutput(const std::string& command, int* status = nullptr);
 
+// Writes `script` to the folder as make.py and runs it with the folder as its
+// argument, expecting it to succeed; its standard output.
+std::string RunPythonIn(const TempDir& dir, const std::string& script);
+
 // Whether the system's Python has the module (openpyxl, xlsxwriter).
 bool HavePythonModule(const std::string& module);
 

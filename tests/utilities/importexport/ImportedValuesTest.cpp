@@ -74,14 +74,7 @@ std::vector<std::string> Words(const std::string& text) {
 class ImportedValues : public ::testing::Test {
 protected:
     // Runs `script` with the folder as its argument; its standard output.
-    std::string RunPython(const std::string& script) {
-        dir.Write("make.py", script);
-        int status = -1;
-        const std::string out =
-            CommandOutput(Python() + " " + dir.File("make.py") + " " + dir.Path(), &status);
-        EXPECT_EQ(status, 0) << script;
-        return out;
-    }
+    std::string RunPython(const std::string& script) { return RunPythonIn(dir, script); }
     ConverterOutcome Import(Importer importer, const std::string& file, const std::string& table = "") {
         ConverterRequest r;
         r.Codebook = "n";

@@ -57,14 +57,7 @@ std::string Repeated(const std::string& text, size_t times) {
 class UnicodeText : public ::testing::Test {
 protected:
     // Runs `script` with the folder as its argument; its standard output.
-    std::string RunPython(const std::string& script) {
-        dir.Write("make.py", script);
-        int status = -1;
-        const std::string out =
-            CommandOutput(Python() + " " + dir.File("make.py") + " " + dir.Path(), &status);
-        EXPECT_EQ(status, 0) << script;
-        return out;
-    }
+    std::string RunPython(const std::string& script) { return RunPythonIn(dir, script); }
     ConverterOutcome Run(Converter converter, const std::string& file, bool existing = false) {
         ConverterRequest r = Names("n", "n.dat", file);
         r.UseExistingCodebook = existing;
