@@ -24,9 +24,11 @@ enum DocumentProperty : int {
 
     // Block formats of a document shown by the layout (ParagraphScale.h),
     // never written to RTF: the factor the paragraph's indents are multiplied
-    // by, and how far its tab stops are moved to the left.
+    // by, how far its tab stops are moved to the left, and the factor the
+    // moved tab stops are multiplied by.
     kParagraphScaleProperty = QTextFormat::UserProperty + 60, // double
     kParagraphTabShiftProperty,                               // double: document units
+    kParagraphTabStretchProperty,                             // double
 
     // Block formats, never written to RTF: an empty paragraph that QTextDocument
     // keeps in a table cell in front of or behind a paragraph frame, laid out

@@ -31,32 +31,55 @@ QList<QTextOption::Tab> Shifted(QList<QTextOption::Tab> tabs, double by) {
     return tabs;
 }
 
+QList<QTextOption::Tab> Stretched(QList<QTextOption::Tab> tabs, double factor) {
+    for (QTextOption::Tab& tab : tabs)
+        tab.position *= factor;
+    return tabs;
+}
+
+bool ValidStretch(double stretch) {
+    return stretch > 0 && std::isfinite(stretch);
+}
+
+// Where the document keeps the tab stretch it is shown at (no content of it).
+constexpr const char* kShownTabStretch = "shownTabStretch";
+
 // How far the layout's tab stops must be moved: to where the first line
 // starts (a tab left of it is never reached, as in RTF).
 double WantedShift(const QTextBlockFormat& own) {
     return own.tabPositions().isEmpty() ? 0.0 : own.leftMargin() + own.textIndent();
 }
 
-// The paragraph as shown at `scale`.
-QTextBlockFormat Shown(const QTextBlockFormat& own, double scale) {
+// The stretch the layout's tab stops take (a paragraph without any is marked
+// with none).
+double WantedStretch(const QTextBlockFormat& own, double tabStretch) {
+    return own.tabPositions().isEmpty() ? 1.0 : tabStretch;
+}
+
+// The paragraph as shown at `scale` and `tabStretch`.
+QTextBlockFormat Shown(const QTextBlockFormat& own, double scale, double tabStretch) {
     QTextBlockFormat shown = Multiplied(own, scale);
     if (scale != 1.0) shown.setProperty(kParagraphScaleProperty, scale);
     const double shift = WantedShift(own);
-    if (shift != 0.0) {
-        shown.setTabPositions(Shifted(own.tabPositions(), -shift));
-        shown.setProperty(kParagraphTabShiftProperty, shift);
+    const double stretch = WantedStretch(own, tabStretch);
+    if (shift != 0.0 || stretch != 1.0) {
+        shown.setTabPositions(Stretched(Shifted(own.tabPositions(), -shift), stretch));
+        if (shift != 0.0) shown.setProperty(kParagraphTabShiftProperty, shift);
+        if (stretch != 1.0) shown.setProperty(kParagraphTabStretchProperty, stretch);
     }
     return shown;
 }
 
-bool IsShownAt(const QTextBlockFormat& format, double scale) {
-    return ParagraphScale(format) == scale &&
-           std::abs(TabShift(format) - WantedShift(UnscaledParagraph(format))) < 1e-9;
+bool IsShownAt(const QTextBlockFormat& format, double scale, double tabStretch) {
+    const QTextBlockFormat own = UnscaledParagraph(format);
+    return ParagraphScale(format) == scale && TabStretch(format) == WantedStretch(own, tabStretch) &&
+           std::abs(TabShift(format) - WantedShift(own)) < 1e-9;
 }
 
-void Refresh(const QTextBlock& block, double scale) {
+void Refresh(const QTextBlock& block, double scale, double tabStretch) {
     const QTextBlockFormat now = block.blockFormat();
-    if (!IsShownAt(now, scale)) QTextCursor(block).setBlockFormat(Shown(UnscaledParagraph(now), scale));
+    if (!IsShownAt(now, scale, tabStretch))
+        QTextCursor(block).setBlockFormat(Shown(UnscaledParagraph(now), scale, tabStretch));
 }
 
 } // namespace
@@ -66,17 +89,31 @@ double ParagraphScale(const QTextBlockFormat& format) {
     return scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 
-bool ParagraphShownAt(const QTextBlockFormat& format, double scale) {
-    return IsShownAt(format, scale);
+double TabStretch(const QTextBlockFormat& format) {
+    const double stretch = format.doubleProperty(kParagraphTabStretchProperty);
+    return ValidStretch(stretch) ? stretch : 1.0;
+}
+
+double ShownTabStretch(const QTextDocument& document) {
+    bool ok = false;
+    const double stretch = document.property(kShownTabStretch).toDouble(&ok);
+    return ok && ValidStretch(stretch) ? stretch : 1.0;
+}
+
+bool ParagraphShownAt(const QTextBlockFormat& format, double scale, double tabStretch) {
+    return IsShownAt(format, scale, ValidStretch(tabStretch) ? tabStretch : 1.0);
 }
 
 QTextBlockFormat UnscaledParagraph(const QTextBlockFormat& format) {
     const double scale = ParagraphScale(format);
     QTextBlockFormat own = scale == 1.0 ? format : Multiplied(format, 1.0 / scale);
     const double shift = TabShift(format);
-    if (shift != 0.0) own.setTabPositions(Shifted(format.tabPositions(), shift));
+    const double stretch = TabStretch(format);
+    if (shift != 0.0 || stretch != 1.0)
+        own.setTabPositions(Shifted(Stretched(format.tabPositions(), 1.0 / stretch), shift));
     own.clearProperty(kParagraphScaleProperty);
     own.clearProperty(kParagraphTabShiftProperty);
+    own.clearProperty(kParagraphTabStretchProperty);
     return own;
 }
 
@@ -89,30 +126,36 @@ QTextBlockFormat ScaledParagraphChange(QTextBlockFormat change, double scale,
         anyLength = anyLength || change.hasProperty(property);
     if (anyLength && scale != 1.0) change.setProperty(kParagraphScaleProperty, scale);
     if (change.hasProperty(QTextFormat::TabPositions)) {
-        // Every paragraph the change reaches holds them at the same shift.
+        // Every paragraph the change reaches holds them at the same shift
+        // and stretch.
         const double shift = TabShift(current);
-        change.setTabPositions(Shifted(change.tabPositions(), -shift));
+        const double stretch = TabStretch(current);
+        change.setTabPositions(Stretched(Shifted(change.tabPositions(), -shift), stretch));
         change.setProperty(kParagraphTabShiftProperty, shift);
+        change.setProperty(kParagraphTabStretchProperty, stretch);
     }
     return change;
 }
 
-void RefreshParagraphs(const QTextCursor& cursor, double scale) {
+void RefreshParagraphs(const QTextCursor& cursor, double scale, double tabStretch) {
     QTextDocument* document = cursor.document();
     if (!document) return;
+    if (!ValidStretch(tabStretch)) tabStretch = 1.0;
     const QTextBlock last = document->findBlock(cursor.selectionEnd());
     for (QTextBlock block = document->findBlock(cursor.selectionStart()); block.isValid();
          block = block.next()) {
-        Refresh(block, scale);
+        Refresh(block, scale, tabStretch);
         if (block == last) break;
     }
 }
 
-bool ScaleParagraphs(QTextDocument& document, double scale) {
+bool ScaleParagraphs(QTextDocument& document, double scale, double tabStretch) {
     if (!(scale > 0) || !std::isfinite(scale)) return false;
+    if (!ValidStretch(tabStretch)) tabStretch = 1.0;
+    document.setProperty(kShownTabStretch, tabStretch);
     bool any = false;
     for (QTextBlock block = document.begin(); block.isValid() && !any; block = block.next())
-        any = !IsShownAt(block.blockFormat(), scale);
+        any = !IsShownAt(block.blockFormat(), scale, tabStretch);
     if (!any) return false;
     const bool modified = document.isModified();
     // With no history to keep the change makes none.
@@ -122,7 +165,7 @@ bool ScaleParagraphs(QTextDocument& document, double scale) {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        Refresh(block, scale);
+        Refresh(block, scale, tabStretch);
     cursor.endEditBlock();
     if (quiet) document.setUndoRedoEnabled(true);
     document.setModified(modified);

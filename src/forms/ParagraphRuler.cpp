@@ -222,11 +222,13 @@ void ParagraphRuler::Apply(const QTextBlockFormat& change) {
     }
     // A page shown zoomed keeps its paragraphs' indents at the zoom and
     // their tab stops from the first line's start, as its layout takes them.
+    // (And at the tab stretch the page shows them at.)
     const double scale = PixelsPerUnit();
-    ScaleParagraphs(*page_->document(), scale);
+    const double stretch = ShownTabStretch(*page_->document());
+    ScaleParagraphs(*page_->document(), scale, stretch);
     cursor.beginEditBlock();
     cursor.mergeBlockFormat(ScaledParagraphChange(change, scale, cursor.blockFormat()));
-    RefreshParagraphs(cursor, scale);
+    RefreshParagraphs(cursor, scale, stretch);
     cursor.endEditBlock();
     update();
 }

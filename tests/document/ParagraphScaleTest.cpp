@@ -17,17 +17,28 @@ const char* const kIndented = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs2
                               "\\trowd\\cellx3000\\pard\\intbl\\li300 cell\\cell \\row "
                               "\\pard\\qc\\fi240 last}";
 
-// A zoomed view's paragraphs hold their indents times the zoom, marked; the
-// document's own lengths come back exactly, and the RTF is the same at every zoom.
+// A zoomed view's paragraphs hold their indents times the zoom, marked, and
+// their tab stops (from the first line's start) times the view's tab
+// stretch; the document's own lengths come back exactly, and the RTF is the
+// same at every zoom.
 TEST(ParagraphScale, IndentsFollowTheZoomAndComeBackExactly) {
     QTextDocument document;
     ASSERT_TRUE(ReadRtf(kIndented, document).Ok);
     const std::string rtf = WriteRtf(document);
     const std::string described = Describe(document);
-    for (const double zoom : {0.75, 1.5, 2.0, 0.1, 4.0}) {
-        SCOPED_TRACE(zoom);
-        EXPECT_TRUE(ScaleParagraphs(document, zoom));
-        EXPECT_FALSE(ScaleParagraphs(document, zoom)) << "already there";
+    struct Shown {
+        double zoom;
+        double tabStretch;
+    };
+    for (const auto [zoom, stretch] : {Shown{0.75, 1.0}, Shown{1.5, 1.0}, Shown{0.3, 1.19}, Shown{0.3, 1.0},
+                                       Shown{2.0, 1.0}, Shown{0.1, 1.07}, Shown{4.0, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << zoom << " " << stretch);
+        EXPECT_TRUE(ScaleParagraphs(document, zoom, stretch));
+        EXPECT_FALSE(ScaleParagraphs(document, zoom, stretch)) << "already there";
+        EXPECT_DOUBLE_EQ(ShownTabStretch(document), stretch);
+        EXPECT_TRUE(ParagraphShownAt(document.firstBlock().blockFormat(), zoom, stretch));
+        EXPECT_EQ(ParagraphShownAt(document.firstBlock().blockFormat(), zoom), stretch == 1.0)
+            << "a print layout's copy shows the paper's tab stops";
         const QTextBlockFormat first = document.firstBlock().blockFormat();
         EXPECT_DOUBLE_EQ(ParagraphScale(first), zoom);
         EXPECT_NEAR(first.leftMargin(), 96.0 * zoom, 1e-9);
@@ -38,7 +49,7 @@ TEST(ParagraphScale, IndentsFollowTheZoomAndComeBackExactly) {
         // quarter), as the layout counts it.
         EXPECT_NEAR(first.topMargin(), 8.0, 1e-9);
         ASSERT_EQ(first.tabPositions().size(), 1);
-        EXPECT_NEAR(first.tabPositions()[0].position, 192.0 - 72.0, 1e-9);
+        EXPECT_NEAR(first.tabPositions()[0].position, (192.0 - 72.0) * stretch, 1e-9);
         const QTextBlockFormat own = UnscaledParagraph(first);
         EXPECT_NEAR(own.leftMargin(), 96.0, 1e-9);
         EXPECT_NEAR(own.textIndent(), -24.0, 1e-9);
@@ -46,6 +57,9 @@ TEST(ParagraphScale, IndentsFollowTheZoomAndComeBackExactly) {
         EXPECT_NEAR(own.tabPositions()[0].position, 192.0, 1e-9);
         EXPECT_FALSE(own.hasProperty(kParagraphTabShiftProperty));
         EXPECT_FALSE(own.hasProperty(kParagraphScaleProperty));
+        EXPECT_FALSE(own.hasProperty(kParagraphTabStretchProperty));
+        // A paragraph without tab stops carries no stretch.
+        EXPECT_FALSE(document.firstBlock().next().blockFormat().hasProperty(kParagraphTabStretchProperty));
         // A paragraph in a cell too.
         const QTextBlock cell = document.findBlock(document.toPlainText().indexOf("cell"));
         EXPECT_NEAR(cell.blockFormat().leftMargin(), 20.0 * zoom, 1e-9);

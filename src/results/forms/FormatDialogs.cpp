@@ -699,10 +699,11 @@ void ParagraphDialog::btnOk_Click() {
         QTextCursor cursor = view_->textCursor();
         // The view shows indents at its zoom (and tab stops from the first line's start).
         const double scale = view_->Zoom() / 100.0;
-        ScaleParagraphs(*view_->document(), scale);
+        const double stretch = ShownTabStretch(*view_->document());
+        ScaleParagraphs(*view_->document(), scale, stretch);
         cursor.beginEditBlock();
         cursor.mergeBlockFormat(ScaledParagraphChange(format, scale, cursor.blockFormat()));
-        RefreshParagraphs(cursor, scale);
+        RefreshParagraphs(cursor, scale, stretch);
         cursor.endEditBlock();
     }
     accept();

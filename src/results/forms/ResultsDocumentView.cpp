@@ -383,17 +383,18 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     const int dpi = std::max(1, 96 * zoom_ / 100);
     const bool rescaled = zoomDevice_->Dpi() != dpi;
     zoomDevice_->SetDpi(dpi);
+    // The line is as much longer as the layout sets the text wider, and the
+    // tab stops as much further apart, so that the lines break where the
+    // printed ones do. (A stretch of a few per cent, a font of 25 pixels and
+    // more, is left alone: the line and the ruler keep the paper's measure.)
+    const double measured = LineStretch();
+    const double stretch = measured > kStretchKept ? measured : 1.0;
     // The layout scales everything to the zoom but paragraph indents.
-    if (!scaled) ScaleParagraphs(*document(), zoom_ / 100.0);
+    if (!scaled || ShownTabStretch(*document()) != stretch)
+        ScaleParagraphs(*document(), zoom_ / 100.0, stretch);
     if (lineWrapMode() != QTextEdit::FixedPixelWidth) setLineWrapMode(QTextEdit::FixedPixelWidth);
-    // The line is as much longer as the layout sets the text wider, so that
-    // the lines break where the printed ones do. (A stretch of a few per
-    // cent, a font of 25 pixels and more, is left alone: the line and the
-    // ruler keep the paper's measure.)
-    const double stretch = LineStretch();
     const int text = std::max(0, page_.paperWidth - page_.leftMargin - page_.rightMargin);
-    layoutWidth_ =
-        ToDevice(page_.paperWidth) + (stretch > kStretchKept ? ToDevice(text) * (stretch - 1.0) : 0.0);
+    layoutWidth_ = ToDevice(page_.paperWidth) + ToDevice(text) * (stretch - 1.0);
     const int width = static_cast<int>(layoutWidth_);
     if (lineWrapColumnOrWidth() != width) setLineWrapColumnOrWidth(width);
     sheetHeight_ = SheetHeight();
@@ -716,7 +717,7 @@ bool ResultsDocumentView::InsertFile(const std::string& path, bool asRtf, std::s
     }
     {
         const OwnChange own(*this);
-        ScaleParagraphs(*document(), zoom_ / 100.0);
+        ScaleParagraphs(*document(), zoom_ / 100.0, ShownTabStretch(*document()));
     }
     setTextCursor(cursor);
     return true;
@@ -742,7 +743,7 @@ void ResultsDocumentView::insertFromMimeData(const QMimeData* source) {
     QTextCursor pasted(document());
     pasted.setPosition(std::min(start, textCursor().position()));
     pasted.setPosition(textCursor().position(), QTextCursor::KeepAnchor);
-    RefreshParagraphs(pasted, zoom_ / 100.0);
+    RefreshParagraphs(pasted, zoom_ / 100.0, ShownTabStretch(*document()));
 }
 
 FileResult ResultsDocumentView::SaveRtfFile(const std::string& path) {

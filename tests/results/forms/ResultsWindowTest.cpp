@@ -2320,10 +2320,10 @@ TEST_F(ResultsWindowTest, ALongJobShowsItsProgressBeforeItsFirstStep) {
 // number names, and every sheet drawn with its text. (A zoom that brought
 // the whole document into view, or took it out, took the vertical scroll
 // bar away or back, and the editor then laid the document out again as one
-// long page: one sheet, the others desk with grid lines. At zooms below
-// half, where the layout sets fonts at whole pixels, lines set to tab stops
-// may still wrap where the printed ones do not: those documents are held
-// to the footers from half size up.)
+// long page: one sheet, the others desk with grid lines. Below half size,
+// where the layout sets fonts at whole pixels and so wider, a line set to
+// tab stops wrapped where the printed one does not, and a two-page table
+// of means showed three sheets.)
 TEST_F(ResultsWindowTest, PageViewShowsThePrintedPagesAtEveryZoom) {
     const QRegularExpression pageMark(QStringLiteral("^p[0-9]+$"));
     std::vector<ProcedureOutput> outputs = DemoOutputsNumbered();
@@ -2352,10 +2352,7 @@ TEST_F(ResultsWindowTest, PageViewShowsThePrintedPagesAtEveryZoom) {
         const int footers = static_cast<int>(footerAt.size());
         if (footers == 0) continue;
         ASSERT_EQ(view->PageCount(), footers);
-        bool tabbed = false;
-        for (QTextBlock block = document->begin(); block.isValid() && !tabbed; block = block.next())
-            tabbed =
-                block.text().contains(QLatin1Char('\t')) && !block.blockFormat().tabPositions().isEmpty();
+        const std::string unzoomed = view->RtfText();
         for (const Zoom& zoom : zooms) {
             SCOPED_TRACE("zoom " + std::to_string(zoom.percent));
             if (zoom.menuItem != 0) {
@@ -2372,7 +2369,6 @@ TEST_F(ResultsWindowTest, PageViewShowsThePrintedPagesAtEveryZoom) {
             // Page view kept its sheets.
             const double sheet = document->pageSize().height();
             ASSERT_GT(sheet, 0);
-            if (tabbed && zoom.percent < 50) continue;
             ++checked;
             EXPECT_EQ(view->SheetCount(), footers);
             // The scroll range ends with the last sheet (when they fill more than the view).
@@ -2386,6 +2382,8 @@ TEST_F(ResultsWindowTest, PageViewShowsThePrintedPagesAtEveryZoom) {
                 EXPECT_EQ(static_cast<int>(footer.top() / sheet) + 1, page) << "footer of page " << page;
             }
         }
+        // What is saved has the paper's indents and tab stops, whatever the zoom.
+        EXPECT_EQ(view->RtfText(), unzoomed);
         // Every sheet in view holds text (dark pixels on its paper), at 25 and
         // 30 %, where the sheets after the first were drawn empty.
         if (footers < 3) continue;
