@@ -418,6 +418,22 @@ bool DelimitedReader::Open(const std::string& path, char delimiter, TextEncoding
     return true;
 }
 
+bool DelimitedReader::ReadSome(char* into, size_t want, size_t& got) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, into, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failed_ = true;
+            error_ = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) eof_ = true;
+        got = static_cast<size_t>(n);
+        fileRead_ += got;
+        return true;
+    }
+}
+
 bool DelimitedReader::Fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -427,19 +443,9 @@ bool DelimitedReader::Fill() {
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     if (utf16_) return FillUtf16();
     const size_t before = end_;
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            failed_ = true;
-            error_ = std::strerror(errno);
-            return false;
-        }
-        if (n == 0) eof_ = true;
-        end_ += static_cast<size_t>(n);
-        fileRead_ += static_cast<uint64_t>(n);
-        break;
-    }
+    size_t got = 0;
+    if (!ReadSome(buffer_.data() + end_, buffer_.size() - end_, got)) return false;
+    end_ += got;
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(buffer_[i]); };
     if (first_ && end_ >= 2 &&
         ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
@@ -477,21 +483,12 @@ bool DelimitedReader::FillUtf16() {
     if (!eof_) {
         // Two bytes of UTF-16 make at most three of UTF-8.
         const size_t want = std::max<size_t>((buffer_.size() - end_) / 3 * 2, 4);
-        const size_t had = raw_.size();
-        raw_.resize(had + want);
-        for (;;) {
-            const ssize_t n = ::read(fd_, raw_.data() + had, want);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failed_ = true;
-                error_ = std::strerror(errno);
-                return false;
-            }
-            if (n == 0) eof_ = true;
-            raw_.resize(had + static_cast<size_t>(n));
-            fileRead_ += static_cast<uint64_t>(n);
-            break;
-        }
+        // (Each decoding takes all of raw_: what waits of a unit or a pair,
+        // the decoder holds.)
+        raw_.resize(want);
+        size_t got = 0;
+        if (!ReadSome(raw_.data(), want, got)) return false;
+        raw_.resize(got);
     }
     DecodeUtf16();
     return true;

@@ -67,8 +67,11 @@ public:
 private:
     bool Fill();
     bool FillUtf16();
+    // Reads at most `want` bytes into `into` (`got` of them; the file's end
+    // noted); false, with the system's error, on a failure.
+    bool ReadSome(char* into, size_t want, size_t& got);
     // Decodes the UTF-16 bytes held in raw_ into the buffer as UTF-8; a unit
-    // or pair not yet whole waits for more unless the file has ended.
+    // or pair not yet whole waits in the decoder unless the file has ended.
     void DecodeUtf16();
     int fd_ = -1;
     char delimiter_ = '\t';
