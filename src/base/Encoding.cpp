@@ -222,14 +222,7 @@ std::string Cp1252KeptToUtf8(std::string_view bytes) {
         char32_t cp = 0;
         if (bytes[i] == '&') {
             if (const size_t length = KeptReferenceAt(bytes, i, cp); length > 0) {
-                if (cp >= 0x10000) {
-                    out += static_cast<char>(0xF0 | (cp >> 18));
-                    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (cp & 0x3F));
-                } else {
-                    AppendUtf8(out, cp);
-                }
+                AppendUtf8(out, cp);
                 i += length;
                 continue;
             }
