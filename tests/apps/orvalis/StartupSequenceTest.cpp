@@ -85,6 +85,22 @@ protected:
         return startup.MainWindow();
     }
 
+    // A later start of the program handing `path` over, on a thread of its
+    // own so that this one goes on answering; how that start went (-1: it
+    // did not end).
+    static int HandOverFromALaterStart(const std::string& path) {
+        std::atomic<int> handed{-1};
+        QThread* later = QThread::create([&] {
+            SingleInstance second(SingleInstance::DefaultFolder());
+            handed = static_cast<int>(second.Acquire(QString::fromStdString(path)));
+        });
+        later->start();
+        if (!WaitFor([&] { return later->isFinished(); }, 20000)) return -1;
+        later->wait();
+        delete later;
+        return handed.load();
+    }
+
     static QAction* Action(DesignForm* window, const char* name) {
         auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
         EXPECT_NE(action, nullptr) << name;
@@ -485,16 +501,7 @@ TEST_F(DesktopStart, AFileHandedOverIsOpened) {
     DesignForm* window = WaitForMainWindow(startup);
     ASSERT_NE(window, nullptr);
 
-    std::atomic<int> handed{-1};
-    QThread* later = QThread::create([&] {
-        SingleInstance second(SingleInstance::DefaultFolder());
-        handed = static_cast<int>(second.Acquire(QString::fromStdString(path)));
-    });
-    later->start();
-    ASSERT_TRUE(WaitFor([&] { return later->isFinished(); }, 20000));
-    later->wait();
-    delete later;
-    EXPECT_EQ(handed.load(), static_cast<int>(SingleInstance::Start::HandedOver));
+    EXPECT_EQ(HandOverFromALaterStart(path), static_cast<int>(SingleInstance::Start::HandedOver));
     ASSERT_TRUE(WaitFor([&] { return Codebook().VarCount == 4; }));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvalis     Codebook: HANDED"));
     window->close();
@@ -522,16 +529,7 @@ TEST_F(DesktopStart, AFileHandedOverWhileAQuestionIsOpenWaitsForTheAnswer) {
     question.open();
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &question; }));
 
-    std::atomic<int> handed{-1};
-    QThread* later = QThread::create([&] {
-        SingleInstance second(SingleInstance::DefaultFolder());
-        handed = static_cast<int>(second.Acquire(QString::fromStdString(path)));
-    });
-    later->start();
-    ASSERT_TRUE(WaitFor([&] { return later->isFinished(); }, 20000));
-    later->wait();
-    delete later;
-    ASSERT_EQ(handed.load(), static_cast<int>(SingleInstance::Start::HandedOver));
+    ASSERT_EQ(HandOverFromALaterStart(path), static_cast<int>(SingleInstance::Start::HandedOver));
     QTest::qWait(300);
     EXPECT_EQ(QApplication::activeWindow(), &question);
     EXPECT_EQ(QApplication::activeModalWidget(), &question);
