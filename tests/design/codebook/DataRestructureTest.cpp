@@ -447,28 +447,33 @@ TEST_F(DataRestructureTest, APipeSwappedInDuringTheOpenIsNeverWaitedOn) {
         return renameat2(AT_FDCWD, data.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
     };
     if (swap() != 0 || swap() != 0) GTEST_SKIP() << "this file system cannot exchange two names";
-    const std::optional<std::string> out = OutputOfChild([&] {
-        const pid_t swapper = fork();
-        if (swapper == 0) {
-            // Ends with the test, or on its own should the test be ended.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            alarm(10);
-            for (;;)
-                swap();
-        }
-        int read = 0, refused = 0;
-        RestructureOptions options;
-        options.CheckOnly = true;
-        // Until each has happened often, whatever the swapper's pace.
-        for (int run = 0; run < 40000 && (read < 3000 || refused < 3000); ++run) {
-            const RestructureResult r = RestructureDataFile(data, Codebook(), options);
-            if (r.ok() && !r.FileMissing) ++read;
-            if (r.Message.find("named pipe") != std::string::npos) ++refused;
-        }
-        kill(swapper, SIGKILL);
-        waitpid(swapper, nullptr, 0);
-        return std::to_string(read) + " " + std::to_string(refused);
-    });
+    // A wait on the pipe never ends; the clock only ends it. The runs take
+    // some seconds under the sanitizers on a busy machine.
+    constexpr unsigned kClock = 120;
+    const std::optional<std::string> out = OutputOfChild(
+        [&] {
+            const pid_t swapper = fork();
+            if (swapper == 0) {
+                // Ends with the test, or on its own should the test be ended.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                alarm(kClock);
+                for (;;)
+                    swap();
+            }
+            int read = 0, refused = 0;
+            RestructureOptions options;
+            options.CheckOnly = true;
+            // Until each has happened often, whatever the swapper's pace.
+            for (int run = 0; run < 40000 && (read < 3000 || refused < 3000); ++run) {
+                const RestructureResult r = RestructureDataFile(data, Codebook(), options);
+                if (r.ok() && !r.FileMissing) ++read;
+                if (r.Message.find("named pipe") != std::string::npos) ++refused;
+            }
+            kill(swapper, SIGKILL);
+            waitpid(swapper, nullptr, 0);
+            return std::to_string(read) + " " + std::to_string(refused);
+        },
+        kClock);
     ASSERT_TRUE(out) << "a restructure waited on the named pipe";
     // Both happened: the file was read, and the pipe was met and refused.
     int read = 0, refused = 0;
