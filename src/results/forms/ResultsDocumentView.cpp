@@ -36,6 +36,7 @@
 #include "document/RtfWriter.h"
 #include "document/TwipsDevice.h"
 #include "forms/QtPlatform.h"
+#include "results/forms/TextLayoutFront.h"
 
 namespace {
 
@@ -118,17 +119,22 @@ private:
 //
 // An edit lays out again everything from the edit down to where the layout
 // has come (each table on the way whole, in page view): seconds, for a key
-// typed near the top of a long document laid out to its end. The pacer
-// starts the layout again from the top instead when that is the shorter
-// way, and takes no steps while keys come, so that the layout stays close
-// behind the text being typed.
+// typed anywhere above the end of a long document laid out to its end.
+// Before the layout hears of an edit the pacer brings the layout's place
+// back up to the end of what the view shows (TextLayoutFront), so that the
+// edit lays out the view and little more; the pacer's steps then lay out the
+// rest again once keys stop coming, the scroll range staying the whole
+// document's meanwhile.
 //
-// Edits far down a long document keep the layout there: the pacer lays out
-// no further than the caret and the view (what the view is scrolled to
-// below that is laid out when it shows), for the layout to come back from
-// the end to an edit in the middle takes as long as it took to get there.
-// Go To a page far above where the layout has come starts it over from the
-// top, with its progress, for the same reason.
+// Where the layout's place cannot be set, the pacer starts the layout again
+// from the top instead when that is the shorter way, and takes no steps
+// while keys come, so that the layout stays close behind the text being
+// typed; and edits far down a long document keep the layout there: the
+// pacer lays out no further than the caret and the view (what the view is
+// scrolled to below that is laid out when it shows), for the layout to come
+// back from the end to an edit in the middle takes as long as it took to get
+// there. Go To a page far above where the layout has come then starts it
+// over from the top, with its progress, for the same reason.
 class LayoutPacer : public QObject {
 public:
     // The layout further than this past an edit is started again from the
@@ -147,16 +153,19 @@ public:
         document_ = document;
         layout_ = document->documentLayout();
         layout_->installEventFilter(this);
+        front_ = std::make_unique<TextLayoutFront>(layout_);
         Restart();
         kept_ = false;
         // (Before the layout hears of the change: the document's signal comes first.)
-        connect(document, &QTextDocument::contentsChange, this, [this](int from, int, int) { Edited(from); });
+        connect(document, &QTextDocument::contentsChange, this,
+                [this](int from, int, int added) { Edited(from, added); });
     }
     // The whole document is laid out anew (a new page size, a new zoom).
     void Restart() {
         next_ = 0;
         reached_ = 0;
         complete_ = false;
+        rewound_ = false;
     }
     // The layout has come down to `position` (asked there by the view).
     void LaidOutTo(int position) { reached_ = std::max(reached_, position); }
@@ -164,8 +173,15 @@ public:
     // lies near it: the layout has come far past it (a place near the top is
     // laid out again from the top, quickly).
     bool FarBehind(int position) const {
+        if (Rewinds()) return false;
         return position > kRestartDistance && Reached() - position > kRestartDistance;
     }
+    // Whether the layout's place is brought back to the view before each
+    // edit (so that an edit anywhere lays out about the view).
+    bool Rewinds() const { return front_ && front_->Available(); }
+    // Whether the layout is laying out again what an edit left below the
+    // view: it does not report the size of what it has laid out meanwhile.
+    bool Rewound() const { return rewound_ && !complete_ && Stepping(); }
     // Lays the whole document out again from the top, lazily (a new page
     // size, the same), and keeps it close behind the caret from then on.
     void StartOver() {
@@ -199,12 +215,26 @@ private:
     // No steps while keys come: this long after the last edit (ms).
     static constexpr qint64 kEditPause = 1500;
 
-    void Edited(int from) {
+    void Edited(int from, int added) {
+        // (The layout came to the end since its place was last brought back.)
+        if (complete_ || !Stepping()) rewound_ = false;
         const int reached = Reached();
         next_ = std::min(complete_ ? from : next_, from);
         complete_ = false;
         sinceEdit_.start();
-        kept_ = from > kRestartDistance;
+        // (A document put in whole is laid out from the top anyway.)
+        const int keep = held_ ? std::max(from, held_()) : from;
+        if (added < document_->characterCount() - 1 && front_ && front_->Rewind(from, keep)) {
+            rewound_ = true;
+            kept_ = false;
+            reached_ = std::min(reached_, keep);
+            return;
+        }
+        kept_ = !Rewinds() && from > kRestartDistance;
+        if (Rewinds()) {
+            reached_ = std::max(reached_, reached);
+            return;
+        }
         if (reached - from > kRestartDistance && from < reached - from) {
             // A new page size (the same) lays the document out again from
             // the top, lazily: the edit's layout then stops soon after it.
@@ -262,7 +292,11 @@ private:
         }
         // The editor's scroll range follows the layout as it grows (it asks
         // the layout how far it has got; the layout's own report of its new
-        // size does not come through these steps).
+        // size does not come through these steps). Laying out again what an
+        // edit left, the range stays the whole document's: the layout reports
+        // its size once it has come to the end.
+        if (rewound_ && !complete_) return;
+        rewound_ = false;
         emit layout_->documentSizeChanged(QSizeF(document_->pageSize().width(), reached.bottom()));
     }
 
@@ -275,6 +309,10 @@ private:
     // Edits far from the top keep the layout close behind the place held.
     bool kept_ = false;
     std::function<int()> held_;
+    std::unique_ptr<TextLayoutFront> front_;
+    // The layout's place was brought back for an edit and it has not come
+    // to the end since.
+    bool rewound_ = false;
 };
 
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
@@ -816,8 +854,11 @@ bool ResultsDocumentView::LayOutTo(int position, const PagedLayout::Progress& pr
             pacer_->LaidOutTo(end);
             // The scroll range reaches the place (as after the pacer's steps;
             // the editor asks the layout how far it has come, which asking
-            // for the document's size would lay out to its end).
-            emit layout->documentSizeChanged(QSizeF(document()->pageSize().width(), reached.bottom()));
+            // for the document's size would lay out to its end), unless the
+            // layout is laying out again what an edit left, over which the
+            // range stays the whole document's.
+            if (!pacer_->Rewound())
+                emit layout->documentSizeChanged(QSizeF(document()->pageSize().width(), reached.bottom()));
             return true;
         }
         if (progress && !progress(at, end)) return false;

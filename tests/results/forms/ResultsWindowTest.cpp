@@ -36,6 +36,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
 
 #include "ResultsFixture.h"
@@ -1699,17 +1700,16 @@ TEST_F(ResultsWindowTest, AnIdleWindowCostsNextToNothing) {
 }
 
 // Keys typed into a long document laid out to its end answer at once
-// wherever the caret stands: at its top, in its middle (reached by Go To) and
-// on its last page, letters, BackSpace, Return and a pasted line alike. (An
-// edit laid out again everything from the key down to the end, each table
-// whole: seconds a key near the top, every key; the layout started over from
-// the top for a key above the middle then laid out everything above it:
-// seconds a key in the middle.) The first key far above where the layout has
-// come starts the layout over from the top, which lets go of every
-// paragraph's layout once: a step that grows with the document, bounded here
-// as the window's longest steps are; the keys after it lay out no more than
-// the view. A key in the middle or at the end costs about what one at the top
-// does.
+// wherever the caret stands: at its top, in its middle (reached by Go To, or
+// by the scroll bar and a click) and on its last page, letters, BackSpace,
+// Return and a pasted line alike, the first key as well as the others, and
+// through a long run of keys. (An edit laid out again everything from the
+// key down to the end, each table whole: seconds a key near the top, every
+// key; the layout started over from the top for a key above the middle then
+// laid out everything above it: seconds for the first key in the middle.)
+// A key in the middle or at the end costs about what one at the top does,
+// and the scroll range stays the whole document's while the layout lays out
+// again what the keys left below the view.
 TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
     constexpr int kPages = 800;
     auto form = OpenLaidOut(folder, "typed-pages.rtf", kPages);
@@ -1717,16 +1717,48 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
     struct Case {
         const char* where;
         std::function<void()> go;
-        QString paragraph; // the paragraph typed into
+        QString paragraph; // the paragraph typed into (empty: the one the caret went to)
         const char* screenshot;
+        int zoom = 100; // chosen from the menu, or typed into the zoom box (25)
+    };
+    // The scroll bar dragged below the middle, and a click in the view.
+    const auto scrollToTheMiddle = [&] {
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(bar->maximum() * 3 / 5);
+        QTest::qWait(100);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+        QTest::keyClick(view, Qt::Key_Home);
+        // Clicked well below the middle, as the scroll bar stood (the page's
+        // number: that of the table title above the caret).
+        int page = 0;
+        const QRegularExpression title(QStringLiteral("^Table ([0-9]+)$"));
+        for (QTextBlock block = view->textCursor().block(); block.isValid() && page == 0;
+             block = block.previous())
+            if (const QRegularExpressionMatch match = title.match(block.text()); match.hasMatch())
+                page = match.captured(1).toInt();
+        EXPECT_GT(page, kPages / 2);
+        EXPECT_LT(page, kPages * 3 / 4);
     };
     const Case cases[] = {
         {"at the top", [&] { QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier); },
          QStringLiteral("Table 1"), "results-long-document-typed-top"},
         {"in the middle", [&] { form->GoToPage(kPages / 2); }, QStringLiteral("Table %1").arg(kPages / 2),
          "results-long-document-typed-middle"},
+        {"in the middle by the scroll bar", scrollToTheMiddle, QString(),
+         "results-long-document-typed-scrolled"},
         {"on the last page", [&] { form->GoToPage(kPages); }, QStringLiteral("Table %1").arg(kPages),
          "results-long-document-typed-end"},
+        // At a small zoom the view shows several pages, each laid out again
+        // after a key, and the layout goes down the document in longer
+        // strides (as many pixels, more pages).
+        {"at the top at 30 %", [&] { QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier); }, QString(),
+         "results-long-document-typed-top-30", 30},
+        {"in the middle at 30 %", [&] { form->GoToPage(kPages / 2 + 1); },
+         QStringLiteral("Table %1").arg(kPages / 2 + 1), "results-long-document-typed-30", 30},
+        {"at the top at 25 %", [&] { QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier); }, QString(),
+         "results-long-document-typed-top-25", 25},
+        {"in the middle by the scroll bar at 25 %", scrollToTheMiddle, QString(),
+         "results-long-document-typed-25", 25},
     };
     const QString pasted = QStringLiteral("A pasted line ");
     // The keys, each with the paragraph that holds the caret after it: a
@@ -1735,32 +1767,41 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
     struct Key {
         const char* name;
         std::function<void()> press;
-        QString before;  // put in front of the paragraph typed into
-        bool startsOver; // may start the layout over (the layout went on before it)
+        QString before; // put in front of the paragraph typed into
     };
     const Key keys[] = {
-        {"x", [&] { QTest::keyClicks(view, "x"); }, QStringLiteral("x"), true},
-        {"y", [&] { QTest::keyClicks(view, "y"); }, QStringLiteral("xy"), false},
-        {"z", [&] { QTest::keyClicks(view, "z"); }, QStringLiteral("xyz"), false},
-        {"BackSpace", [&] { QTest::keyClick(view, Qt::Key_Backspace); }, QStringLiteral("xy"), false},
-        {"BackSpace", [&] { QTest::keyClick(view, Qt::Key_Backspace); }, QStringLiteral("x"), false},
-        {"Return", [&] { QTest::keyClick(view, Qt::Key_Return); }, QString(), false},
-        {"paste", [&] { QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier); }, pasted, false},
+        {"x", [&] { QTest::keyClicks(view, "x"); }, QStringLiteral("x")},
+        {"y", [&] { QTest::keyClicks(view, "y"); }, QStringLiteral("xy")},
+        {"z", [&] { QTest::keyClicks(view, "z"); }, QStringLiteral("xyz")},
+        {"BackSpace", [&] { QTest::keyClick(view, Qt::Key_Backspace); }, QStringLiteral("xy")},
+        {"BackSpace", [&] { QTest::keyClick(view, Qt::Key_Backspace); }, QStringLiteral("x")},
+        {"Return", [&] { QTest::keyClick(view, Qt::Key_Return); }, QString()},
+        {"paste", [&] { QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier); }, pasted},
         {"w after a pause",
          [&] {
              QTest::qWait(2500);
              QTest::keyClicks(view, "w");
          },
-         pasted + "w", true},
+         pasted + "w"},
     };
-    double topKey = 0; // the longest a key took at the top
+    std::map<int, double> topKey; // the longest a key took at the top, at each zoom
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
+        if (c.zoom == 30) {
+            form->ResultsViewZoomItem_Click(1);
+        } else if (c.zoom != view->Zoom()) {
+            form->cboZoom->setEditText(QString::number(c.zoom));
+            form->ApplyZoomBox();
+        }
+        ASSERT_EQ(view->Zoom(), c.zoom);
         ASSERT_TRUE(view->LayOutTo(view->document()->characterCount() - 1, {}));
         QTest::qWait(200); // the layout's steps that asking for its end left
         c.go();
         QTest::qWait(200);
-        ASSERT_EQ(CaretParagraph(view), c.paragraph);
+        const QString paragraph = c.paragraph.isEmpty() ? CaretParagraph(view) : c.paragraph;
+        ASSERT_EQ(CaretParagraph(view), paragraph);
+        // The move to the text held back the layout nowhere.
+        const int range = view->verticalScrollBar()->maximum();
         QGuiApplication::clipboard()->setText(pasted);
         // The longest the window's thread was away from its event loop for
         // each key (its drawing included), in its own processor time.
@@ -1773,28 +1814,45 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
             QTest::qWait(50);
             gaps.Stop();
             std::cout << " " << key.name << " " << gaps.LongestProcessorMilliseconds();
-            EXPECT_EQ(CaretParagraph(view), key.before + c.paragraph);
-            // A key far above where the layout has come may start it over;
-            // each key after it lays out again the tables in view, whole: a
-            // few hundredths of a second each.
-            EXPECT_LT(gaps.LongestProcessorMilliseconds(),
-                      EventLoopGaps::Allowance(key.startsOver ? 1000 : 250));
+            EXPECT_EQ(CaretParagraph(view), key.before + paragraph);
+            // Each key lays out again the tables in view, whole: a few
+            // hundredths of a second each at full size, and about a tenth
+            // below half size, where a step of the layout's (one stride) may
+            // come before it.
+            EXPECT_LT(gaps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(c.zoom < 50 ? 500 : 250));
             longest = std::max(longest, gaps.LongestProcessorMilliseconds());
+            // The scroll range stays the document's (it shrank to where the
+            // layout had come, just below the caret).
+            EXPECT_GE(view->verticalScrollBar()->maximum(), range - view->viewport()->height());
         }
         std::cout << "\n";
         EXPECT_EQ(view->textCursor().block().previous().text(), QStringLiteral("x"));
-        // Below the top, the layout's steps stayed close behind the keys
-        // through the pause (each step further makes the next key lay out that
-        // much more).
-        if (&c != cases) {
-            EXPECT_LT(view->LaidOut() - view->textCursor().position(), 20000);
+        // A long run of keys, as fast as the window takes them: the last
+        // cost about what the first did (each key cost more than the one
+        // before, a few milliseconds more every ten keys).
+        constexpr int kRun = 80;
+        constexpr int kEnds = 15;
+        std::vector<double> run;
+        for (int i = 0; i < kRun; ++i) {
+            EventLoopGaps gaps;
+            QTest::keyClicks(view, "k");
+            QTest::qWait(5);
+            gaps.Stop();
+            run.push_back(gaps.LongestProcessorMilliseconds());
         }
+        const double first = std::accumulate(run.begin(), run.begin() + kEnds, 0.0) / kEnds;
+        const double last = std::accumulate(run.end() - kEnds, run.end(), 0.0) / kEnds;
+        std::cout << "a run of " << kRun << " keys: the first " << kEnds << " " << first
+                  << " ms each, the last " << kEnds << " " << last << " ms each\n";
+        EXPECT_LT(last, 2 * first);
+        EXPECT_TRUE(CaretParagraph(view).startsWith(pasted + "w" + QString(kRun, QLatin1Char('k'))));
         // The page typed into, from its top.
         view->ShowPageOf(view->textCursor().position());
-        if (topKey == 0)
-            topKey = longest;
+        if (!topKey.contains(c.zoom))
+            topKey[c.zoom] = longest;
         else
-            EXPECT_LT(longest, 4 * topKey) << "the longest key at the top took " << topKey << " ms";
+            EXPECT_LT(longest, 4 * topKey[c.zoom])
+                << "the longest key at the top took " << topKey[c.zoom] << " ms";
         SaveScreenshot(form.get(), c.screenshot);
     }
 }
