@@ -182,6 +182,11 @@ public:
     // Whether the layout is laying out again what an edit left below the
     // view: it does not report the size of what it has laid out meanwhile.
     bool Rewound() const { return rewound_ && !complete_ && Stepping(); }
+    // Where the layout has come while it lays out again what an edit left
+    // (a position; -1 when it is not doing so).
+    int Front() const { return Rewound() && front_ ? front_->Position() : -1; }
+    // Called after each of the steps.
+    void OnStep(std::function<void()> stepped) { stepped_ = std::move(stepped); }
     // Lays the whole document out again from the top, lazily (a new page
     // size, the same), and keeps it close behind the caret from then on.
     void StartOver() {
@@ -212,8 +217,12 @@ protected:
 private:
     static constexpr int kStepCharacters = 1000;
     static constexpr qint64 kStepMilliseconds = 30;
-    // No steps while keys come: this long after the last edit (ms).
+    // No steps while keys come: this long after the last edit (ms); and
+    // where the layout's place is brought back before each edit (its steps
+    // then make no key dearer), a moment, to lay out again what the keys
+    // left below the view soon after they stop.
     static constexpr qint64 kEditPause = 1500;
+    static constexpr qint64 kRewoundPause = 300;
 
     void Edited(int from, int added) {
         // (The layout came to the end since its place was last brought back.)
@@ -264,7 +273,7 @@ private:
     }
 
     void Step() {
-        if (sinceEdit_.isValid() && sinceEdit_.elapsed() < kEditPause) return;
+        if (sinceEdit_.isValid() && sinceEdit_.elapsed() < (rewound_ ? kRewoundPause : kEditPause)) return;
         // (Above where the view asked the layout to come all is laid out:
         // the steps go on from there, not through it a table at a time.)
         next_ = std::max(next_, std::min(reached_, std::max(0, document_->characterCount() - 1)));
@@ -295,8 +304,12 @@ private:
         // size does not come through these steps). Laying out again what an
         // edit left, the range stays the whole document's: the layout reports
         // its size once it has come to the end.
-        if (rewound_ && !complete_) return;
+        if (rewound_ && !complete_) {
+            if (stepped_) stepped_();
+            return;
+        }
         rewound_ = false;
+        if (stepped_) stepped_();
         emit layout_->documentSizeChanged(QSizeF(document_->pageSize().width(), reached.bottom()));
     }
 
@@ -310,6 +323,7 @@ private:
     bool kept_ = false;
     std::function<int()> held_;
     std::unique_ptr<TextLayoutFront> front_;
+    std::function<void()> stepped_;
     // The layout's place was brought back for an edit and it has not come
     // to the end since.
     bool rewound_ = false;
@@ -329,6 +343,12 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     setPalette(desk);
     setAutoFillBackground(true);
     pacer_ = new LayoutPacer(this, [this] { return std::max(textCursor().position(), paintedEnd_); });
+    // The blank sheets shown below where the layout had come are drawn as it
+    // comes down to them.
+    pacer_->OnStep([this] {
+        if (unlaidShown_ && !FarBelowTheLayout(verticalScrollBar()->value() + viewport()->height()))
+            viewport()->update();
+    });
     // Queued: the editor sets the range amid its own adjustment of the
     // scroll bars, which a range changed under it would upset.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ResultsDocumentView::FitScrollRange,
@@ -505,12 +525,42 @@ void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
     CentrePage();
 }
 
+double ResultsDocumentView::UnlaidBelow() const {
+    const int front = pacer_->Front();
+    if (front <= 0) return -1;
+    // (The paragraph before the layout's place is laid out; asking where it
+    // lies lays out nothing more.)
+    const QTextBlock last = document()->findBlock(front - 1);
+    return last.isValid() ? document()->documentLayout()->blockBoundingRect(last).bottom() : -1;
+}
+
+bool ResultsDocumentView::FarBelowTheLayout(double y) const {
+    const double below = UnlaidBelow();
+    return below >= 0 && y > below + kUnlaidPages * sheetHeight_;
+}
+
 void ResultsDocumentView::paintEvent(QPaintEvent* event) {
-    QTextEdit::paintEvent(event);
-    QPainter painter(viewport());
     const int dx = horizontalScrollBar()->value();
     const int dy = verticalScrollBar()->value();
     const double paperWidth = ToDevice(page_.paperWidth);
+    // Scrolled far below where the layout has come while it lays out again
+    // what an edit left, the view shows the sheets blank until the layout's
+    // steps reach them (drawing the text would lay out all above it at once:
+    // seconds, on a long document, with the window frozen).
+    unlaidShown_ = FarBelowTheLayout(dy + viewport()->height());
+    if (unlaidShown_) {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), kDeskColour);
+        const double pageHeight = viewMode_ == 1 ? sheetHeight_ : viewport()->height() + 2.0 * kPageGap;
+        for (int k = static_cast<int>(dy / pageHeight);; ++k) {
+            const double y = k * pageHeight - dy;
+            if (y > viewport()->height()) break;
+            painter.fillRect(QRectF(-dx, y + kPageGap / 2.0, paperWidth, pageHeight - kPageGap), Qt::white);
+        }
+        return;
+    }
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
     // Only what the exposed part needs is looked at: the caret's blink
     // exposes a few pixels, twice a second.
     const QRect exposed = event->rect().intersected(viewport()->rect());
@@ -632,6 +682,26 @@ QTextBlock ResultsDocumentView::BlockAtHeight(double y) const {
     const int found = topOf(high) <= y ? high : low;
     paintedBlock_ = found;
     return doc->findBlockByNumber(found);
+}
+
+bool ResultsDocumentView::viewportEvent(QEvent* event) {
+    // A blank sheet not laid out yet holds no place for the caret or a link
+    // under the mouse (finding one would lay out all above it at once).
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (FarBelowTheLayout(verticalScrollBar()->value() +
+                              static_cast<QMouseEvent*>(event)->position().y())) {
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QTextEdit::viewportEvent(event);
 }
 
 void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {

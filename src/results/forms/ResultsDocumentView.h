@@ -151,6 +151,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -177,6 +178,16 @@ private:
     enum class Drawn { Done, Failed, Stopped };
     Drawn DrawPages(class QPagedPaintDevice& device, int resolution, const PagedLayout& layout, int first,
                     int last, int copies, const PagedLayout::Progress& progress) const;
+
+    // How far down the view the layout has come while it lays out again
+    // what an edit left below the view (-1 when it is not doing so), and
+    // whether height `y` lies far below that.
+    double UnlaidBelow() const;
+    bool FarBelowTheLayout(double y) const;
+    // The sheets past this many below where the layout has come are shown
+    // blank until it comes to them.
+    static constexpr int kUnlaidPages = 3;
+    bool unlaidShown_ = false; // the view shows blank sheets
 
     // The last paragraph that starts at height `y` or above (its top in
     // the document's own units), or the first paragraph.

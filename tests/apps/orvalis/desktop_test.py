@@ -7,8 +7,9 @@ a window that the window manager or a modal window keeps from input fails the
 test. Each step waits with a bound; a screenshot of each step is written under
 the screenshots folder.
 
-Run it inside a session bus:  dbus-run-session -- desktop_test.py PROGRAM EXAMPLES SHOTS [sigterm]
-(sigterm: instead of the main path, the program is ended by SIGTERM after a web view was opened.)
+Run it inside a session bus:  dbus-run-session -- desktop_test.py PROGRAM EXAMPLES SHOTS [sigterm|typing]
+(sigterm: instead of the main path, the program is ended by SIGTERM after a web view was opened;
+typing: keys typed at the top and in the middle of a long results document, at two zooms.)
 """
 
 import os
@@ -803,6 +804,114 @@ def term_with_survey_settings_open(user, screen, design, program_process, home):
     end_by_sigterm(user, screen, program_process, home, "term-survey-settings-open")
 
 
+# ---- typing into a long results document -------------------------------------------
+
+def table_pages(pages):
+    """Results pages of a table each (40 rows of ten cells), each closed by its footer."""
+    parts = ["{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 "]
+    cells = "\\trowd\\trgaph60" + "".join("\\cellx%d" % (cell * 860) for cell in range(1, 11))
+    for page in range(1, pages + 1):
+        parts.append("\\pard Table %d\\par " % page)
+        for row in range(40):
+            parts.append(cells + "\\pard\\intbl %d" % (row + 1))
+            parts.extend("\\cell %d%%" % ((row * cell + page) % 97) for cell in range(2, 11))
+            parts.append("\\cell \\row ")
+        parts.append("\\pard\\qc Page %d\\par " % page)
+        if page < pages:
+            parts.append("\\pard\\page ")
+    parts.append("}")
+    return "".join(parts)
+
+
+def main_thread_cpu_ms(pid):
+    """The processor time the program's main (window) thread has used, in ms."""
+    with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as stat:
+        return int(stat.read().split()[0]) / 1e6
+
+
+def settle(pid, what, seconds=300):
+    """Waits until the window's thread rests (under a tenth of a processor over a second)."""
+    def resting():
+        before = main_thread_cpu_ms(pid)
+        time.sleep(1)
+        return main_thread_cpu_ms(pid) - before < 100
+    wait_for(what, resting, seconds)
+
+
+def key_costs(user, pid, keys):
+    """The window's processor time for each key, typed through the X server a while apart
+    (less than the pause after which the layout's background steps go on)."""
+    costs = []
+    for key in keys:
+        before = main_thread_cpu_ms(pid)
+        user.key(key)
+        time.sleep(0.2)
+        costs.append(main_thread_cpu_ms(pid) - before)
+    return costs
+
+
+def type_in_a_long_document(user, screen, program, studies, env, processes):
+    """A long results document opened from the command line: keys at its top cost
+    about what keys in its middle do, reached by dragging the scroll bar, at
+    full size and at 30 % (a key in the middle laid out again everything from
+    it to the end: seconds each)."""
+    global program_pid
+    pages = 800
+    path = os.path.join(studies, "Long results.rtf")
+    with open(path, "w") as out:
+        out.write(table_pages(pages))
+    process = subprocess.Popen([program, path], env=env)
+    processes.append(process)
+    program_pid = process.pid
+    results = wait_for("the results window with the document", lambda: frame("Results File"), 180)
+    wait_for("the results window to be active", lambda: "Results File" in user.active_title())
+    settle(process.pid, "the document to be laid out")
+    bar = wait_for("the page's scroll bar", lambda: next(
+        (n for n in walk(results) if n.getRoleName() == "scroll bar" and showing(n) and
+         box_of(n)[3] > 4 * box_of(n)[2]), None))
+    page = wait_for("the results page", lambda: find("text", None, results))
+    keys = ("x", "y", "z", "BackSpace", "BackSpace", "Return", "w")
+    for zoom in ("100%", "30%"):
+        if zoom != "100%":
+            user.choose(results, "View", "Zoom", zoom)
+            settle(process.pid, "the document to be laid out at " + zoom)
+        user.click(page)
+        user.key("ctrl+Home")
+        settle(process.pid, "the view to show the top")
+        top = key_costs(user, process.pid, keys)
+        screen.shot("long-document-typed-top-" + zoom.rstrip("%"))
+        # The scroll bar's thumb, at the top, dragged to below the middle.
+        x, y, w, h = box_of(bar)
+        user.xdotool("mousemove", "--sync", str(x + w // 2), str(y + w + 4))
+        user.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            user.xdotool("mousemove", "--sync", str(x + w // 2), str(y + w + 4 + (h * 6 // 10 - w) * step // 10))
+        user.xdotool("mouseup", "1")
+        value = bar.queryValue()
+        if not value.maximumValue * 0.4 < value.currentValue < value.maximumValue * 0.8:
+            raise StepFailed("the scroll bar stands at %d of %d after the drag" %
+                             (value.currentValue, value.maximumValue))
+        settle(process.pid, "the view to show the middle")
+        user.click(page)
+        user.key("Home")
+        middle = key_costs(user, process.pid, keys)
+        screen.shot("long-document-typed-middle-" + zoom.rstrip("%"))
+        print("keys at %s (ms of the window's processor time): at the top %s, in the middle %s" %
+              (zoom, " ".join("%.0f" % c for c in top), " ".join("%.0f" % c for c in middle)))
+        if max(middle) > 4 * max(top):
+            raise StepFailed("at %s a key in the middle took %.0f ms of processor time, at the top %.0f" %
+                             (zoom, max(middle), max(top)))
+    user.key("alt+F4")
+    ask = wait_for("the question about the changed text", lambda: next(
+        (n for n in (program_app().getChildAtIndex(i) for i in range(program_app().childCount))
+         if n is not None and n.getRoleName() == "alert" and showing(n)), None), 30)
+    if "Text has changed!" not in " ".join(texts_of(ask)):
+        raise StepFailed("closing the edited document asks %r" % " ".join(texts_of(ask)))
+    screen.shot("long-document-closing")
+    user.click(wait_for("its No button", lambda: find("push button", "No", ask)))
+    wait_for("the results window to close", lambda: not frame("Results File"), 60)
+
+
 # ---- the session ----------------------------------------------------------------
 
 def start_display(framebuffer_folder):
@@ -862,6 +971,12 @@ def main():
         wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
             text=True).stdout)
+
+        if scenario == "typing":
+            step = "typing into a long results document"
+            type_in_a_long_document(user, screen, program, studies, env, processes)
+            print("typing test passed")
+            return
 
         if scenario == "sigterm":
             for step, walk_to_the_end in (("SIGTERM after a web view was closed", term_after_web_views),

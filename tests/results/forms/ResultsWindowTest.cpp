@@ -1857,6 +1857,59 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
     }
 }
 
+// Right after a key, while the layout lays out again what the key left
+// below the view, the scroll bar dragged far down answers at once: the
+// sheets there show blank until the layout's steps come to them, then their
+// text (drawing them laid out all the document above them at once, seconds
+// with the window frozen). A click on a blank sheet moves nothing.
+TEST_F(ResultsWindowTest, TheScrollBarAnswersWhileTheLayoutComesDownAgain) {
+    constexpr int kPages = 800;
+    auto form = OpenLaidOut(folder, "scrolled-pages.rtf", kPages);
+    ResultsDocumentView* view = form->TXTextControl1;
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(view, "x");
+    const int caret = view->textCursor().position();
+    QScrollBar* bar = view->verticalScrollBar();
+    const int range = bar->maximum();
+    EventLoopGaps gaps;
+    for (int step = 1; step <= 6; ++step) {
+        bar->setValue(range * step / 10);
+        QTest::qWait(20);
+    }
+    // (The mouse comes over the view, and clicks.)
+    QTest::mouseMove(view->viewport(), view->viewport()->rect().center() - QPoint(30, 30));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+    QTest::qWait(50);
+    SaveScreenshot(form.get(), "results-long-document-blank-while-laid-out");
+    gaps.Stop();
+    std::cout << "dragging down: longest wait " << gaps.LongestProcessorMilliseconds()
+              << " ms of processor time\n";
+    EXPECT_LT(gaps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(250));
+    EXPECT_EQ(view->textCursor().position(), caret);
+    EXPECT_EQ(bar->value(), range * 6 / 10);
+    EXPECT_LT(view->LaidOut(), view->document()->characterCount());
+
+    // The steps come down to the view (a step at a time: the window answers
+    // meanwhile), and it shows the text there.
+    EventLoopGaps steps;
+    ASSERT_TRUE(WaitFor([&] { return view->LaidOut() >= view->document()->characterCount(); }, 600000));
+    QTest::qWait(100);
+    steps.Stop();
+    EXPECT_LT(steps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(250));
+    EXPECT_EQ(bar->value(), range * 6 / 10);
+    const QTextCursor shown = view->cursorForPosition(view->viewport()->rect().center());
+    int page = 0;
+    const QRegularExpression title(QStringLiteral("^Table ([0-9]+)$"));
+    for (QTextBlock block = shown.block(); block.isValid() && page == 0; block = block.previous())
+        if (const QRegularExpressionMatch match = title.match(block.text()); match.hasMatch())
+            page = match.captured(1).toInt();
+    EXPECT_GT(page, kPages / 2);
+    EXPECT_LT(page, kPages * 3 / 4);
+    SaveScreenshot(form.get(), "results-long-document-laid-out-again");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+    EXPECT_NE(view->textCursor().position(), caret);
+}
+
 // Every results document of the demo prints as many pages as its footers
 // number, and no paragraph reaches for a tab stop past the end of its line.
 // (CANONICAL's Rao table set its Wilks' lambda column past the line's end:
