@@ -1471,6 +1471,16 @@ std::string TablePages(int pages) {
     return rtf + "}";
 }
 
+// The page of TablePages that holds `paragraph`: the number of the table
+// title above it (0 above the first).
+int TablePageOf(QTextBlock paragraph) {
+    const QRegularExpression title(QStringLiteral("^Table ([0-9]+)$"));
+    for (; paragraph.isValid(); paragraph = paragraph.previous())
+        if (const QRegularExpressionMatch match = title.match(paragraph.text()); match.hasMatch())
+            return match.captured(1).toInt();
+    return 0;
+}
+
 // `pages` of TablePages written to `folder` as `name`, open in a shown
 // window once its worker has read them, which takes a while on a busy
 // machine (the caller checks that the reading ended).
@@ -1686,6 +1696,14 @@ TEST_F(ResultsWindowTest, AnIdleWindowCostsNextToNothing) {
              EXPECT_TRUE(WaitFor([&] { return previewed; }, 600000));
              EXPECT_TRUE(view->PrintLayoutKept());
          }},
+        {"keys in the middle, the layout come to the end again",
+         [&] {
+             form->GoToPage(600);
+             QTest::keyClicks(view, "xy");
+             EXPECT_LT(view->LaidOut(), view->document()->characterCount());
+             EXPECT_TRUE(
+                 WaitFor([&] { return view->LaidOut() >= view->document()->characterCount(); }, 600000));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
@@ -1728,14 +1746,8 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
         QTest::qWait(100);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
         QTest::keyClick(view, Qt::Key_Home);
-        // Clicked well below the middle, as the scroll bar stood (the page's
-        // number: that of the table title above the caret).
-        int page = 0;
-        const QRegularExpression title(QStringLiteral("^Table ([0-9]+)$"));
-        for (QTextBlock block = view->textCursor().block(); block.isValid() && page == 0;
-             block = block.previous())
-            if (const QRegularExpressionMatch match = title.match(block.text()); match.hasMatch())
-                page = match.captured(1).toInt();
+        // Clicked well below the middle, as the scroll bar stood.
+        const int page = TablePageOf(view->textCursor().block());
         EXPECT_GT(page, kPages / 2);
         EXPECT_LT(page, kPages * 3 / 4);
     };
@@ -1897,12 +1909,7 @@ TEST_F(ResultsWindowTest, TheScrollBarAnswersWhileTheLayoutComesDownAgain) {
     steps.Stop();
     EXPECT_LT(steps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(250));
     EXPECT_EQ(bar->value(), range * 6 / 10);
-    const QTextCursor shown = view->cursorForPosition(view->viewport()->rect().center());
-    int page = 0;
-    const QRegularExpression title(QStringLiteral("^Table ([0-9]+)$"));
-    for (QTextBlock block = shown.block(); block.isValid() && page == 0; block = block.previous())
-        if (const QRegularExpressionMatch match = title.match(block.text()); match.hasMatch())
-            page = match.captured(1).toInt();
+    const int page = TablePageOf(view->cursorForPosition(view->viewport()->rect().center()).block());
     EXPECT_GT(page, kPages / 2);
     EXPECT_LT(page, kPages * 3 / 4);
     SaveScreenshot(form.get(), "results-long-document-laid-out-again");
