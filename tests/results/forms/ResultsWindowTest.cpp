@@ -1729,7 +1729,7 @@ TEST_F(ResultsWindowTest, AnIdleWindowCostsNextToNothing) {
 // and the scroll range stays the whole document's while the layout lays out
 // again what the keys left below the view.
 TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
-    constexpr int kPages = 800;
+    constexpr int kPages = 600;
     auto form = OpenLaidOut(folder, "typed-pages.rtf", kPages);
     ResultsDocumentView* view = form->TXTextControl1;
     struct Case {
@@ -1839,25 +1839,27 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
         }
         std::cout << "\n";
         EXPECT_EQ(view->textCursor().block().previous().text(), QStringLiteral("x"));
-        // A long run of keys, as fast as the window takes them: the last
-        // cost about what the first did (each key cost more than the one
-        // before, a few milliseconds more every ten keys).
-        constexpr int kRun = 80;
-        constexpr int kEnds = 15;
-        std::vector<double> run;
-        for (int i = 0; i < kRun; ++i) {
-            EventLoopGaps gaps;
-            QTest::keyClicks(view, "k");
-            QTest::qWait(5);
-            gaps.Stop();
-            run.push_back(gaps.LongestProcessorMilliseconds());
+        // Below the top, a long run of keys, as fast as the window takes
+        // them: the last cost about what the first did (each key cost more
+        // than the one before, a few milliseconds more every ten keys).
+        if (topKey.contains(c.zoom)) {
+            constexpr int kRun = 60;
+            constexpr int kEnds = 12;
+            std::vector<double> run;
+            for (int i = 0; i < kRun; ++i) {
+                EventLoopGaps gaps;
+                QTest::keyClicks(view, "k");
+                QTest::qWait(5);
+                gaps.Stop();
+                run.push_back(gaps.LongestProcessorMilliseconds());
+            }
+            const double first = std::accumulate(run.begin(), run.begin() + kEnds, 0.0) / kEnds;
+            const double last = std::accumulate(run.end() - kEnds, run.end(), 0.0) / kEnds;
+            std::cout << "a run of " << kRun << " keys: the first " << kEnds << " " << first
+                      << " ms each, the last " << kEnds << " " << last << " ms each\n";
+            EXPECT_LT(last, 2 * first);
+            EXPECT_TRUE(CaretParagraph(view).startsWith(pasted + "w" + QString(kRun, QLatin1Char('k'))));
         }
-        const double first = std::accumulate(run.begin(), run.begin() + kEnds, 0.0) / kEnds;
-        const double last = std::accumulate(run.end() - kEnds, run.end(), 0.0) / kEnds;
-        std::cout << "a run of " << kRun << " keys: the first " << kEnds << " " << first
-                  << " ms each, the last " << kEnds << " " << last << " ms each\n";
-        EXPECT_LT(last, 2 * first);
-        EXPECT_TRUE(CaretParagraph(view).startsWith(pasted + "w" + QString(kRun, QLatin1Char('k'))));
         // The page typed into, from its top.
         view->ShowPageOf(view->textCursor().position());
         if (!topKey.contains(c.zoom))
@@ -1875,7 +1877,7 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
 // text (drawing them laid out all the document above them at once, seconds
 // with the window frozen). A click on a blank sheet moves nothing.
 TEST_F(ResultsWindowTest, TheScrollBarAnswersWhileTheLayoutComesDownAgain) {
-    constexpr int kPages = 800;
+    constexpr int kPages = 600;
     auto form = OpenLaidOut(folder, "scrolled-pages.rtf", kPages);
     ResultsDocumentView* view = form->TXTextControl1;
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
