@@ -1,6 +1,7 @@
 #include "results/forms/TextLayoutFront.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
 #include <QRectF>
 #include <QSizeF>
