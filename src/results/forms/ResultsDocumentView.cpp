@@ -528,9 +528,10 @@ void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
 double ResultsDocumentView::UnlaidBelow() const {
     const int front = pacer_->Front();
     if (front <= 0) return -1;
-    // (The paragraph before the layout's place is laid out; asking where it
-    // lies lays out nothing more.)
-    const QTextBlock last = document()->findBlock(front - 1);
+    // (The paragraph that ends at the layout's place is laid out; asking
+    // where it lies lays out nothing more.)
+    QTextBlock last = document()->findBlock(front - 1);
+    if (last.isValid() && last.position() + last.length() > front) last = last.previous();
     return last.isValid() ? document()->documentLayout()->blockBoundingRect(last).bottom() : -1;
 }
 

@@ -135,8 +135,8 @@ bool TextLayoutFront::Available() const {
             }
     }
     if (timer != 0 && !stepping) return false;
-    // The flags: the layout is not amid a change of its own.
-    // (The word's other bits are padding, never set.)
+    // The flags: the layout is not amid a change of its own. (Only their
+    // two bits are read: the rest of the word is padding.)
     const FlagBits bits = Bits();
     return bits.progress != 0 && bits.inside != 0 && (ReadFlags(layout_) & bits.inside) == 0;
 }
@@ -147,7 +147,7 @@ int TextLayoutFront::Position() const {
 
 bool TextLayoutFront::Rewind(int from, int keep) {
     if (!Available()) return false;
-    const int target = std::max(from, keep);
+    const int target = std::min(std::max(from, keep), layout_->document()->characterCount());
     const int position = ReadInt(layout_, kPosition);
     if (position != -1 && position <= target) return false;
     WriteInt(layout_, kPosition, target);
