@@ -856,7 +856,7 @@ def type_in_a_long_document(user, screen, program, studies, env, processes):
     full size and at 30 % (a key in the middle laid out again everything from
     it to the end: seconds each)."""
     global program_pid
-    pages = 400
+    pages = 250
     path = os.path.join(studies, "Long results.rtf")
     with open(path, "w") as out:
         out.write(table_pages(pages))

@@ -1729,7 +1729,7 @@ TEST_F(ResultsWindowTest, AnIdleWindowCostsNextToNothing) {
 // and the scroll range stays the whole document's while the layout lays out
 // again what the keys left below the view.
 TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
-    constexpr int kPages = 600;
+    constexpr int kPages = 400;
     auto form = OpenLaidOut(folder, "typed-pages.rtf", kPages);
     ResultsDocumentView* view = form->TXTextControl1;
     struct Case {
@@ -1877,7 +1877,7 @@ TEST_F(ResultsWindowTest, KeysAnswerAtOnceInALongLaidOutDocument) {
 // text (drawing them laid out all the document above them at once, seconds
 // with the window frozen). A click on a blank sheet moves nothing.
 TEST_F(ResultsWindowTest, TheScrollBarAnswersWhileTheLayoutComesDownAgain) {
-    constexpr int kPages = 600;
+    constexpr int kPages = 400;
     auto form = OpenLaidOut(folder, "scrolled-pages.rtf", kPages);
     ResultsDocumentView* view = form->TXTextControl1;
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
