@@ -80,6 +80,14 @@ int TimerInterval(QObject& object, int timerId) {
     return -1;
 }
 
+int TextLayoutStepTimer(QObject& layout) {
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout.thread());
+    if (dispatcher == nullptr) return 0;
+    for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(&layout))
+        if (timer.interval == kTextLayoutStepInterval) return timer.timerId;
+    return 0;
+}
+
 QTextBlock LayoutStepEnd(const QTextDocument& document, int from, int to) {
     const QTextBlock start = document.findBlock(from);
     const QTextBlock end = document.findBlock(to);

@@ -33,6 +33,9 @@ constexpr int kTextLayoutStepInterval = 10;
 // The interval of timer `timerId` of `object` (ms), as the event dispatcher
 // of its thread has it; -1 when that knows of no such timer.
 int TimerInterval(QObject& object, int timerId);
+// The id of the text layout `layout`'s step timer while it runs (its
+// background steps under way), else 0.
+int TextLayoutStepTimer(QObject& layout);
 
 // Where a step of a layout made in steps, from the paragraph at `from` on
 // to the one at `to`, stops: at `to`'s paragraph, or at the paragraph in

@@ -239,8 +239,9 @@ private:
             reached_ = std::min(reached_, keep);
             return;
         }
-        kept_ = !Rewinds() && from > kRestartDistance;
-        if (Rewinds()) {
+        const bool rewinds = Rewinds();
+        kept_ = !rewinds && from > kRestartDistance;
+        if (rewinds) {
             reached_ = std::max(reached_, reached);
             return;
         }
@@ -265,11 +266,8 @@ private:
 
     // Whether the layout's background steps are under way (its timer runs).
     bool Stepping() const {
-        const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout_->thread());
-        if (dispatcher == nullptr) return true;
-        for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(layout_))
-            if (timer.interval == kTextLayoutStepInterval) return true;
-        return false;
+        if (QAbstractEventDispatcher::instance(layout_->thread()) == nullptr) return true;
+        return TextLayoutStepTimer(*layout_) != 0;
     }
 
     void Step() {

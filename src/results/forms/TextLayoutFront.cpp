@@ -1,6 +1,5 @@
 #include "results/forms/TextLayoutFront.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
 #include <QRectF>
@@ -125,16 +124,7 @@ bool TextLayoutFront::Available() const {
     const int step = ReadInt(layout_, kStepSize);
     if (step < 1000 || step > 200000) return false;
     // The layout's step timer: the one it has running at the steps' interval.
-    const int timer = ReadInt(layout_, kLayoutTimer);
-    bool stepping = false;
-    if (const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout_->thread())) {
-        for (const QAbstractEventDispatcher::TimerInfo& info : dispatcher->registeredTimers(layout_))
-            if (info.interval == kTextLayoutStepInterval) {
-                if (info.timerId != timer) return false;
-                stepping = true;
-            }
-    }
-    if (timer != 0 && !stepping) return false;
+    if (ReadInt(layout_, kLayoutTimer) != TextLayoutStepTimer(*layout_)) return false;
     // The flags: the layout is not amid a change of its own. (Only their
     // two bits are read: the rest of the word is padding.)
     const FlagBits bits = Bits();
