@@ -118,8 +118,8 @@ TEST_F(ImportBounds, AWorkbookIsMeasuredOnWhatItPacks) {
 // whose row 1 names a 32,767-letter text 100,000 times (3.3 GB to spill), a
 // 515 KB one of 3,000 rows naming it 2,100 times each (whose measuring
 // alone took more than ten minutes), a row that names it 2,100 times
-// (69 MB for one row, within the budget), and 3,600,000 cells without a
-// value in rows out of order (104 MB of work files from a 40 KB worksheet)
+// (69 MB for one row, within the budget), and 3,600,000 error cells (blank
+// values) in rows out of order (104 MB of work files from a 40 KB worksheet)
 // are refused before anything is written.
 TEST_F(ImportBounds, ACellNamedAgainCountsAgain) {
     struct Case {
@@ -136,9 +136,9 @@ TEST_F(ImportBounds, ACellNamedAgainCountsAgain) {
          " bytes to hold, a cell named more than once counted each time; the import holds at most 64 MiB of "
          "rows out of order at a time.",
          2100ull * 32767},
-        // Cells without a value cost nothing to hold, but each takes its
-        // place, row and column in the work files.
-        {"empty-cells-reversed", "The worksheet's rows are out of order: putting them in order writes ",
+        // Error cells are blank values: they cost nothing to hold, but each
+        // takes its place, row and column in the work files.
+        {"error-cells-reversed", "The worksheet's rows are out of order: putting them in order writes ",
          " bytes of work files, every cell read counted, an empty one too. ", 1800ull * 2000 * 29},
     };
     for (const Case& c : cases) {
