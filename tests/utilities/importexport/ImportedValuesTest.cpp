@@ -575,7 +575,8 @@ TEST_F(ImportedValues, WhatAWorkbookHoldsBesideItsValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const ConverterOutcome o = Import(ImportSpreadsheet, c.file, c.table);
-        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        EXPECT_EQ(o.ErrorFlag, 0) << o.Message;
+        if (o.ErrorFlag != 0) continue;
         const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
         EXPECT_EQ(s.formats, c.formats);
         EXPECT_EQ(s.records, c.records);
