@@ -12,8 +12,8 @@
 #include <expat.h>
 #include <fcntl.h>
 #include <iterator>
-
 #include <string_view>
+
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
