@@ -118,8 +118,8 @@ TEST_F(ImportBounds, AWorkbookIsMeasuredOnWhatItPacks) {
 // whose row 1 names a 32,767-letter text 100,000 times (3.3 GB to spill), a
 // 515 KB one of 3,000 rows naming it 2,100 times each (whose measuring
 // alone took more than ten minutes), a row that names it 2,100 times
-// (69 MB for one row, within the budget), and 2,000,000 numbers of 16 digits
-// in rows out of order, each noted (some 300 MB of work files from a 160 KB
+// (69 MB for one row, within the budget), and 800,000 numbers of 16 digits
+// in rows out of order, each noted (some 120 MB of work files from a 60 KB
 // worksheet), are refused before anything is written.
 TEST_F(ImportBounds, ACellNamedAgainCountsAgain) {
     struct Case {
@@ -139,8 +139,7 @@ TEST_F(ImportBounds, ACellNamedAgainCountsAgain) {
         // Each cell takes its place, row, column, text and note in the
         // work files.
         {"long-numbers-reversed", "The worksheet's rows are out of order: putting them in order writes ",
-         " bytes of work files, every cell read counted, an empty one too. ",
-         1000ull * 2000 * (29 + 16 + 90)},
+         " bytes of work files, every cell read counted, an empty one too. ", 400ull * 2000 * (29 + 16 + 90)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
