@@ -11,8 +11,9 @@
 #include <cstring>
 #include <expat.h>
 #include <fcntl.h>
+#include <iterator>
+#include <string_view>
 
-#include <pugixml.hpp>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
@@ -41,11 +42,17 @@ std::string SheetColumnName(int64_t column) {
     return name;
 }
 
+// The first day of the workbook's date system: day 0 of the 1904 system is
+// 01-01-1904; day 0 of the 1900 system is none (a program that makes
+// workbooks shows it as 01-00-1900), its day 1 is 01-01-1900.
+double FirstDaySerial(bool date1904) {
+    return date1904 ? 0 : 1;
+}
+
 // A cell value that a date format shows as a date: from the first day of
-// the workbook's date system to 12-31-9999. A value below 1 is a time of day
-// alone and stays a number (in the 1904 system it could be 01-01-1904 too).
+// the workbook's date system to 12-31-9999.
 bool IsDateSerial(double value, bool date1904) {
-    return value >= 1 && value < (date1904 ? 2957004 : 2958466);
+    return value >= FirstDaySerial(date1904) && value < (date1904 ? 2957004 : 2958466);
 }
 
 // A cell's number written as a plain decimal of at most 15 significant
@@ -164,15 +171,15 @@ ConverterOutcome ExportSpreadsheet(const ConverterRequest& request, const Conver
         }
     }
     if (reader.Failed()) return fail("Export failed!");
-    // A last record without a value would leave its sheet's rows one short:
-    // a formatted blank cell keeps the row in the sheet's used area.
+    // A last record without a value would leave its sheet's rows one short
+    // (a sheet's area is where values are, formatting adds nothing): an
+    // empty text, saved as what the formula ="" gives, keeps the row.
     if (records > 0) {
-        lxw_format* blank = workbook_add_format(workbook);
-        format_set_num_format(blank, "@");
         for (int k = 0; k < sheets; ++k)
             if (!filled[static_cast<size_t>(k)] &&
-                worksheet_write_blank(sheet[static_cast<size_t>(k)], static_cast<lxw_row_t>(records - 1 + h),
-                                      0, blank) != LXW_NO_ERROR)
+                worksheet_write_formula_str(sheet[static_cast<size_t>(k)],
+                                            static_cast<lxw_row_t>(records - 1 + h), 0, "=\"\"", nullptr,
+                                            "") != LXW_NO_ERROR)
                 return fail("Export failed!");
     }
     if (workbook_close(workbook) != LXW_NO_ERROR || !out.Commit()) return Failed("Export", "Export failed!");
@@ -438,46 +445,9 @@ public:
         std::string name;
         std::string entry;
     };
-    bool ReadSheets(std::vector<Sheet>& sheets) {
-        std::string text;
-        if (!ReadEntry("xl/workbook.xml", text)) {
-            if (refusal_.empty())
-                refusal_ = "The workbook's part \"xl/workbook.xml\" is missing or cannot be read.";
-            return false;
-        }
-        pugi::xml_document doc;
-        if (const pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size()); !r) {
-            refusal_ = "The workbook's part \"xl/workbook.xml\" is not well-formed XML: " +
-                       std::string(r.description()) + ".";
-            return false;
-        }
-        date1904_ = doc.child("workbook").child("workbookPr").attribute("date1904").as_bool();
-        std::string rels;
-        pugi::xml_document relDoc;
-        if (ReadEntry("xl/_rels/workbook.xml.rels", rels)) relDoc.load_buffer(rels.data(), rels.size());
-        if (!refusal_.empty()) return false;
-        // The last relationship of an id counts.
-        std::unordered_map<std::string, std::string> targets;
-        for (pugi::xml_node r : relDoc.child("Relationships").children("Relationship"))
-            targets[r.attribute("Id").as_string()] = r.attribute("Target").as_string();
-        for (pugi::xml_node s : doc.child("workbook").child("sheets").children("sheet")) {
-            Sheet sheet;
-            sheet.name = s.attribute("name").as_string();
-            if (const auto it = targets.find(s.attribute("r:id").as_string()); it != targets.end()) {
-                std::string target = it->second;
-                if (!target.empty() && target[0] == '/')
-                    target.erase(0, 1);
-                else
-                    target = "xl/" + target;
-                sheet.entry = target;
-            }
-            if (sheet.entry.empty())
-                sheet.entry =
-                    "xl/worksheets/sheet" + IntegerText(static_cast<int64_t>(sheets.size()) + 1) + ".xml";
-            sheets.push_back(std::move(sheet));
-        }
-        return true;
-    }
+    // The sheets the workbook lists, in order, with the part of each; false
+    // when the workbook part cannot be read (then with Refusal() set).
+    bool ReadSheets(std::vector<Sheet>& sheets);
 
     // The workbook counts its dates from 01-01-1904 (ReadSheets tells).
     bool Date1904() const { return date1904_; }
@@ -513,17 +483,65 @@ std::string DecodeEscapes(std::string text) {
     return text;
 }
 
-// The local part of an element's name ("x:c" is "c").
-std::string_view LocalName(const char* name) {
-    std::string_view n(name);
-    const size_t colon = n.find(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+// The namespaces a workbook's parts are written in: the spreadsheet's own
+// (as the transitional and the strict form name it), the package's
+// relationships, and the relationships an attribute such as r:id is in.
+// A part may bind any prefix to them, or none: names are matched by their
+// namespace, never by a prefix.
+constexpr std::string_view kSpreadsheetNamespaces[] = {
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+    "http://purl.oclc.org/ooxml/spreadsheetml/main"};
+constexpr std::string_view kPackageRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kRelationshipNamespaces[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships"};
+
+// What the XML reader puts between a name's namespace and its local part
+// (a character no XML text holds).
+constexpr char kNamespaceSeparator = '\x01';
+
+// Which namespace a part's elements are read in.
+enum class PartVocabulary : char { Spreadsheet, PackageRelationships };
+
+// An element's local name when it is in the part's namespace; "" (no name
+// a reader looks for) when it is in another namespace or in none.
+std::string_view ElementName(const char* expanded, PartVocabulary vocabulary) {
+    const std::string_view name(expanded);
+    const size_t separator = name.find(kNamespaceSeparator);
+    if (separator == std::string_view::npos) return {};
+    const std::string_view space = name.substr(0, separator);
+    const bool ours = vocabulary == PartVocabulary::Spreadsheet
+                          ? std::find(std::begin(kSpreadsheetNamespaces), std::end(kSpreadsheetNamespaces),
+                                      space) != std::end(kSpreadsheetNamespaces)
+                          : space == kPackageRelationshipsNamespace;
+    return ours ? name.substr(separator + 1) : std::string_view{};
 }
 
+// An attribute without a namespace (as a part's own attributes are).
 const char* AttributeOf(const char** attributes, std::string_view name) {
     for (const char** a = attributes; a[0] != nullptr; a += 2)
-        if (LocalName(a[0]) == name) return a[1];
+        if (std::string_view(a[0]) == name) return a[1];
     return nullptr;
+}
+
+// The relationship id an element names (r:id, whatever the prefix).
+const char* RelationshipIdOf(const char** attributes) {
+    for (const char** a = attributes; a[0] != nullptr; a += 2) {
+        const std::string_view name(a[0]);
+        const size_t separator = name.find(kNamespaceSeparator);
+        if (separator == std::string_view::npos || name.substr(separator + 1) != "id") continue;
+        const std::string_view space = name.substr(0, separator);
+        if (std::find(std::begin(kRelationshipNamespaces), std::end(kRelationshipNamespaces), space) !=
+            std::end(kRelationshipNamespaces))
+            return a[1];
+    }
+    return nullptr;
+}
+
+// An XML truth value ("1", "true").
+bool XmlBoolean(const char* text) {
+    return text && (std::string_view(text) == "1" || std::string_view(text) == "true");
 }
 
 // How deep a part's elements may nest. A worksheet's deepest content (a
@@ -536,7 +554,8 @@ constexpr int kMaxXmlDepth = 256;
 // sections give their text. A document type is refused (no part has one;
 // it is where entities that expand would be declared), as are elements
 // nested more than kMaxXmlDepth deep. At most kMaxStreamedPart bytes are
-// read, and a Stop is heard between pieces.
+// read, and a Stop is heard between pieces. Elements are named to the
+// handler by their local name when they are in the part's namespace.
 class XmlPart {
 public:
     class Handler {
@@ -546,7 +565,9 @@ public:
         virtual void End(std::string_view name) = 0;
         virtual void Text(std::string_view text) = 0;
     };
-    XmlPart(zip_file_t* file, const StopControl* stop) : file_(file), stop_(stop) {}
+    XmlPart(zip_file_t* file, const StopControl* stop,
+            PartVocabulary vocabulary = PartVocabulary::Spreadsheet)
+        : file_(file), stop_(stop), vocabulary_(vocabulary) {}
     ~XmlPart() {
         if (file_) zip_fclose(file_);
     }
@@ -555,17 +576,32 @@ public:
 
     // False on a read error, XML that is not well formed, a document type,
     // a part too large or a Stop.
-    bool Parse(Handler& handler) {
-        if (!file_) return false;
-        XML_Parser parser = XML_ParserCreate(nullptr);
+    bool Parse(Handler& handler) { return file_ && Run(handler, nullptr); }
+    // The same of a part read whole.
+    bool ParseText(std::string_view text, Handler& handler) { return Run(handler, &text); }
+
+    // The part unpacked to more than it may (its header said less).
+    bool TooLarge() const { return tooLarge_; }
+    // Its elements nest deeper than kMaxXmlDepth.
+    bool TooDeep() const { return tooDeep_; }
+    bool Stopped() const { return stopped_; }
+    uint64_t BytesRead() const { return read_; }
+    // Why the part could not be read, when another reason than those above
+    // ("is not well-formed XML: ..."); empty otherwise.
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Run(Handler& handler, const std::string_view* whole) {
+        XML_Parser parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
         if (!parser) return false;
         struct Context {
             Handler* handler;
             XML_Parser parser;
+            PartVocabulary vocabulary;
             bool refused = false;
             bool tooDeep = false;
             int depth = 0;
-        } context{&handler, parser};
+        } context{&handler, parser, vocabulary_};
         XML_SetUserData(parser, &context);
         XML_SetElementHandler(
             parser,
@@ -577,13 +613,13 @@ public:
                     XML_StopParser(c->parser, XML_FALSE);
                     return;
                 }
-                c->handler->Start(LocalName(name), attributes);
+                c->handler->Start(ElementName(name, c->vocabulary), attributes);
             },
             [](void* data, const XML_Char* name) {
                 auto* c = static_cast<Context*>(data);
                 if (c->refused) return;
                 --c->depth;
-                c->handler->End(LocalName(name));
+                c->handler->End(ElementName(name, c->vocabulary));
             });
         XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
             static_cast<Context*>(data)->handler->Text(std::string_view(text, static_cast<size_t>(length)));
@@ -596,14 +632,20 @@ public:
             });
         bool ok = true;
         char chunk[1 << 16];
+        size_t at = 0;
         for (;;) {
             if (stop_ && stop_->StopRequested()) {
                 stopped_ = true;
                 ok = false;
                 break;
             }
-            const zip_int64_t n = zip_fread(file_, chunk, sizeof chunk);
-            if (n < 0) {
+            zip_int64_t n = 0;
+            const char* piece = chunk;
+            if (whole) {
+                n = static_cast<zip_int64_t>(std::min(sizeof chunk, whole->size() - at));
+                piece = whole->data() + at;
+                at += static_cast<size_t>(n);
+            } else if ((n = zip_fread(file_, chunk, sizeof chunk)) < 0) {
                 error_ = "cannot be unpacked: " + Utf8ToCp1252(zip_file_strerror(file_));
                 ok = false;
                 break;
@@ -614,7 +656,7 @@ public:
                 ok = false;
                 break;
             }
-            if (XML_Parse(parser, chunk, static_cast<int>(n), n == 0) != XML_STATUS_OK || context.refused) {
+            if (XML_Parse(parser, piece, static_cast<int>(n), n == 0) != XML_STATUS_OK || context.refused) {
                 if (!context.refused)
                     error_ = std::string("is not well-formed XML: ") +
                              XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
@@ -630,19 +672,10 @@ public:
         XML_ParserFree(parser);
         return ok;
     }
-    // The part unpacked to more than it may (its header said less).
-    bool TooLarge() const { return tooLarge_; }
-    // Its elements nest deeper than kMaxXmlDepth.
-    bool TooDeep() const { return tooDeep_; }
-    bool Stopped() const { return stopped_; }
-    uint64_t BytesRead() const { return read_; }
-    // Why the part could not be read, when another reason than those above
-    // ("is not well-formed XML: ..."); empty otherwise.
-    const std::string& Error() const { return error_; }
 
-private:
     zip_file_t* file_;
     const StopControl* stop_;
+    PartVocabulary vocabulary_;
     uint64_t read_ = 0;
     bool tooLarge_ = false;
     bool tooDeep_ = false;
@@ -661,6 +694,107 @@ std::string TooDeepRefusal(const std::string& entry) {
            " deep; no worksheet needs that many.";
 }
 
+// The workbook part: its date system and its sheets, each with the id of
+// the relationship that names its part.
+class WorkbookPartReader : public XmlPart::Handler {
+public:
+    struct Listed {
+        std::string name, id;
+    };
+    std::vector<Listed> sheets;
+    bool date1904 = false;
+
+    void Start(std::string_view name, const char** a) override {
+        ++depth_;
+        if (depth_ == 1) inWorkbook_ = name == "workbook";
+        if (!inWorkbook_) return;
+        if (depth_ == 2 && name == "workbookPr" && !sawProperties_) {
+            sawProperties_ = true;
+            date1904 = XmlBoolean(AttributeOf(a, "date1904"));
+        } else if (depth_ == 2 && name == "sheets") {
+            inSheets_ = true;
+        } else if (depth_ == 3 && inSheets_ && name == "sheet") {
+            const char* n = AttributeOf(a, "name");
+            const char* id = RelationshipIdOf(a);
+            sheets.push_back({n ? n : "", id ? id : ""});
+        }
+    }
+    void End(std::string_view) override {
+        if (depth_ == 2) inSheets_ = false;
+        --depth_;
+    }
+    void Text(std::string_view) override {}
+
+private:
+    int depth_ = 0;
+    bool inWorkbook_ = false, inSheets_ = false, sawProperties_ = false;
+};
+
+// The workbook's relationships: the target of each id, the last of an id
+// counting.
+class RelationshipsReader : public XmlPart::Handler {
+public:
+    std::unordered_map<std::string, std::string> targets;
+
+    void Start(std::string_view name, const char** a) override {
+        ++depth_;
+        if (depth_ == 1) inRelationships_ = name == "Relationships";
+        if (depth_ == 2 && inRelationships_ && name == "Relationship") {
+            const char* id = AttributeOf(a, "Id");
+            const char* target = AttributeOf(a, "Target");
+            targets[id ? id : ""] = target ? target : "";
+        }
+    }
+    void End(std::string_view) override { --depth_; }
+    void Text(std::string_view) override {}
+
+private:
+    int depth_ = 0;
+    bool inRelationships_ = false;
+};
+
+bool Workbook::ReadSheets(std::vector<Sheet>& sheets) {
+    const std::string entry = "xl/workbook.xml";
+    std::string text;
+    if (!ReadEntry(entry, text)) {
+        if (refusal_.empty())
+            refusal_ = "The workbook's part \"" + entry + "\" is missing or cannot be read.";
+        return false;
+    }
+    WorkbookPartReader workbook;
+    if (XmlPart part(nullptr, nullptr); !part.ParseText(text, workbook)) {
+        refusal_ = part.TooDeep() ? TooDeepRefusal(entry) : PartFailure(entry, part);
+        return false;
+    }
+    date1904_ = workbook.date1904;
+    // Relationships that cannot be read name no part: each sheet is then
+    // looked for where workbooks put it.
+    RelationshipsReader relationships;
+    if (std::string rels; ReadEntry("xl/_rels/workbook.xml.rels", rels)) {
+        XmlPart part(nullptr, nullptr, PartVocabulary::PackageRelationships);
+        if (!part.ParseText(rels, relationships)) relationships.targets.clear();
+    }
+    if (!refusal_.empty()) return false;
+    for (const WorkbookPartReader::Listed& listed : workbook.sheets) {
+        Sheet sheet;
+        sheet.name = listed.name;
+        if (const auto it = relationships.targets.find(listed.id);
+            !listed.id.empty() && it != relationships.targets.end()) {
+            std::string target = it->second;
+            if (!target.empty() && target[0] == '/')
+                target.erase(0, 1);
+            else
+                target = "xl/" + target;
+            sheet.entry = target;
+        }
+        if (sheet.entry.empty())
+            sheet.entry =
+                "xl/worksheets/sheet" + IntegerText(static_cast<int64_t>(sheets.size()) + 1) + ".xml";
+        sheets.push_back(std::move(sheet));
+    }
+    return true;
+}
+
 // A text kept to at most kMaxCellText characters; `characters` counts all
 // that came, kept or not (more than kMaxCellText: it was cut). The parser
 // hands over whole characters, so none is left half.
@@ -672,6 +806,11 @@ void KeepText(std::string& into, uint64_t& characters, std::string_view text) {
     // (The character at n is counted already.)
     for (++n; n < text.size(); ++n)
         if ((static_cast<unsigned char>(text[n]) & 0xC0) != 0x80) ++characters;
+}
+
+// A cell type whose text stands in the cell (an empty one is a value too).
+bool IsTextCell(std::string_view type) {
+    return type == "inlineStr" || type == "str";
 }
 
 struct SheetCell {
@@ -760,12 +899,9 @@ public:
                 cell_.type.clear();
                 cell_.value.clear();
                 visit_(cell_);
-            } else if (cell_.hasValue) {
-                visit_(cell_);
-            } else if (!cell_.style.empty()) {
-                // A formatted cell without a value is part of the used
-                // area, as an empty field.
-                cell_.type.clear();
+            } else if (cell_.hasValue && (IsTextCell(cell_.type) || !Trim(cell_.value).empty())) {
+                // (A cell's format is no value: a formatted cell without
+                // one, or with an empty one, is not part of the sheet.)
                 visit_(cell_);
             }
         }
@@ -833,15 +969,17 @@ private:
 };
 
 // What a cell's number format shows its number as.
-enum class NumberShown : char { Number, Date, Duration };
+enum class NumberShown : char { Number, Date, Time, Duration };
 
 // A format of elapsed time ("[h]:mm", "[mm]:ss") shows a duration, which
-// may run past a day; any other with a date or time part shows a date.
+// may run past a day; one of hours, minutes or seconds alone ("h:mm") a time
+// of day; any other with a date or time part shows a date.
 NumberShown ShownAs(int id, const std::string& code) {
     if (id == 46) return NumberShown::Duration; // [h]:mm:ss
-    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return NumberShown::Date;
+    if ((id >= 18 && id <= 21) || id == 45 || id == 47) return NumberShown::Time;
+    if ((id >= 14 && id <= 17) || id == 22) return NumberShown::Date;
     if (code.empty()) return NumberShown::Number;
-    bool quoted = false, date = false;
+    bool quoted = false, date = false, day = false, clock = false;
     for (size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];
         if (c == '"') {
@@ -859,10 +997,53 @@ NumberShown ShownAs(int id, const std::string& code) {
         } else {
             const char l = LowerCaseChar(c);
             if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') date = true;
+            if (l == 'd' || l == 'y') day = true;
+            if (l == 'h' || l == 's') clock = true;
         }
     }
+    // (With hours or seconds and no day or year, an m is minutes.)
+    if (date && clock && !day) return NumberShown::Time;
     return date ? NumberShown::Date : NumberShown::Number;
 }
+
+// The styles part: the number formats it defines by id (the last of an id
+// counting) and the number format of each cell style, in order.
+class StylesReader : public XmlPart::Handler {
+public:
+    std::unordered_map<int, std::string> formats;
+    std::vector<int> cellFormats;
+
+    void Start(std::string_view name, const char** a) override {
+        ++depth_;
+        if (depth_ == 1) inStyles_ = name == "styleSheet";
+        if (!inStyles_) return;
+        if (depth_ == 2) {
+            section_ = name == "numFmts"   ? Section::Formats
+                       : name == "cellXfs" ? Section::Cells
+                                           : Section::None;
+        } else if (depth_ == 3 && section_ == Section::Formats && name == "numFmt") {
+            const char* code = AttributeOf(a, "formatCode");
+            formats[IdOf(a)] = code ? code : "";
+        } else if (depth_ == 3 && section_ == Section::Cells && name == "xf") {
+            cellFormats.push_back(IdOf(a));
+        }
+    }
+    void End(std::string_view) override {
+        if (depth_ == 2) section_ = Section::None;
+        --depth_;
+    }
+    void Text(std::string_view) override {}
+
+private:
+    static int IdOf(const char** a) {
+        const char* id = AttributeOf(a, "numFmtId");
+        return id ? std::atoi(id) : 0;
+    }
+    enum class Section : char { None, Formats, Cells };
+    int depth_ = 0;
+    bool inStyles_ = false;
+    Section section_ = Section::None;
+};
 
 } // namespace
 
@@ -903,10 +1084,10 @@ struct CellCount {
 
 // What the cells of one column lost or hold other than the workbook shows
 // them: characters the code page lacks, times of day, durations, dates
-// before the first day of the date system, formulas without their value.
+// before the first day of the date system, formulas without their value, error values.
 struct ColumnLosses {
     CharacterLosses characters;
-    CellCount times, durations, beforeFirstDay, unsaved;
+    CellCount times, durations, beforeFirstDay, unsaved, errors;
 };
 
 // What a workbook's cells are read with: its shared texts and the styles
@@ -945,7 +1126,7 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
     std::string value;
     leadingBlank = false;
     Cp1252Changes changes;
-    bool timeLost = false, duration = false, beforeFirstDay = false;
+    bool timeLost = false, duration = false, beforeFirstDay = false, error = false;
     if (c.type == "s") {
         // Shared texts are finished as they are read.
         if (const int64_t shared = SharedIndexOf(c, x); shared >= 0) {
@@ -961,15 +1142,21 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         }
     } else if (c.type == "inlineStr") {
         value = c.inlineText;
-    } else if (c.type == "str" || c.type == "e") {
+    } else if (c.type == "str") {
         value = c.value;
+    } else if (c.type == "e") {
+        // An error (#N/A, #DIV/0!, ...) is no value: a blank, counted.
+        error = true;
     } else if (c.type == "b") {
         value = Trim(c.value) == "1" ? "True" : "False";
     } else if (const std::string number = Trim(c.value); !number.empty()) {
         const size_t style = c.style.empty() ? 0 : static_cast<size_t>(std::atoll(c.style.c_str()));
         const NumberShown shown = style < x.shownAs.size() ? x.shownAs[style] : NumberShown::Number;
-        const bool date = shown == NumberShown::Date;
+        bool date = shown == NumberShown::Date || shown == NumberShown::Time;
         duration = shown == NumberShown::Duration;
+        // A time of day alone stays its number (a part of a day).
+        if (shown == NumberShown::Time)
+            if (const double t = std::strtod(number.c_str(), nullptr); t >= 0 && t < 1) date = false;
         char* end = nullptr;
         double v = 0;
         if (!date && PlainFifteenDigits(number, value)) {
@@ -981,7 +1168,7 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         } else {
             // A date the system cannot show is a number of days before its
             // first day.
-            beforeFirstDay = date && v < 0;
+            beforeFirstDay = date && v < FirstDaySerial(x.date1904);
             value = CellNumberText(v, date, x.date1904);
             if (date && IsDateSerial(v, x.date1904))
                 timeLost = v != std::floor(v);
@@ -992,7 +1179,7 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
     }
     if (c.type == "inlineStr" || c.type == "str") value = FinishedText(value, x.fixExcelData, changes);
     if (x.losses && c.column >= 1 &&
-        (timeLost || duration || beforeFirstDay || c.unsaved || changes.referenced != 0 ||
+        (timeLost || duration || beforeFirstDay || c.unsaved || error || changes.referenced != 0 ||
          changes.malformed != 0)) {
         std::vector<ColumnLosses>& losses = *x.losses;
         if (losses.size() < static_cast<size_t>(c.column)) losses.resize(static_cast<size_t>(c.column));
@@ -1003,10 +1190,11 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         if (duration) l.durations.Add(c.row);
         if (beforeFirstDay) l.beforeFirstDay.Add(c.row);
         if (c.unsaved) l.unsaved.Add(c.row);
+        if (error) l.errors.Add(c.row);
     }
     if (c.type == "s" || c.type == "inlineStr" || c.type == "str")
         leadingBlank = !value.empty() && value[0] == ' ';
-    if (c.type != "s" && std::max(c.valueLength, c.textLength) > kMaxCellText)
+    if (c.type != "s" && !error && std::max(c.valueLength, c.textLength) > kMaxCellText)
         note(cutNote(std::max(c.valueLength, c.textLength)));
     return value;
 }
@@ -1240,19 +1428,16 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
 
     std::vector<NumberShown> shownAs;
     if (std::string text; book.ReadEntry("xl/styles.xml", text)) {
-        pugi::xml_document doc;
-        if (doc.load_buffer(text.data(), text.size())) {
-            pugi::xml_node ss = doc.child("styleSheet");
-            // The last format of an id counts.
-            std::unordered_map<int, std::string> formats;
-            for (pugi::xml_node f : ss.child("numFmts").children("numFmt"))
-                formats[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").as_string();
+        StylesReader styles;
+        // Styles that cannot be read show every number as a number.
+        if (XmlPart part(nullptr, &control); part.ParseText(text, styles)) {
             static const std::string none;
-            for (pugi::xml_node xf : ss.child("cellXfs").children("xf")) {
-                const int id = xf.attribute("numFmtId").as_int();
-                const auto it = formats.find(id);
-                shownAs.push_back(ShownAs(id, it == formats.end() ? none : it->second));
+            for (const int id : styles.cellFormats) {
+                const auto it = styles.formats.find(id);
+                shownAs.push_back(ShownAs(id, it == styles.formats.end() ? none : it->second));
             }
+        } else if (part.Stopped()) {
+            return stoppedOutcome();
         }
     }
     if (!book.Refusal().empty()) return refuse(book.Refusal());
@@ -1568,9 +1753,10 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
                 "Durations (elapsed time) kept as their number of days, 1.5 for 36 hours");
         counted(losses[i].beforeFirstDay, "Dates before " +
                                               std::string(book.Date1904() ? "01-01-1904" : "01-01-1900") +
-                                              ", where the workbook's dates begin, kept as the negative "
-                                              "number the cell holds");
+                                              ", where the workbook's dates begin, kept as the number "
+                                              "the cell holds");
         counted(losses[i].unsaved, "Formulas saved without their value, left empty");
+        counted(losses[i].errors, "Error values (such as #N/A or #DIV/0!) left empty");
         lossNotes.Add(columnNotes);
     }
     notes.insert(0, lossNotes.Text());

@@ -118,9 +118,9 @@ TEST_F(ImportBounds, AWorkbookIsMeasuredOnWhatItPacks) {
 // whose row 1 names a 32,767-letter text 100,000 times (3.3 GB to spill), a
 // 515 KB one of 3,000 rows naming it 2,100 times each (whose measuring
 // alone took more than ten minutes), a row that names it 2,100 times
-// (69 MB for one row, within the budget), and 3,600,000 cells without a
-// value in rows out of order (104 MB of work files from a 40 KB worksheet)
-// are refused before anything is written.
+// (69 MB for one row, within the budget), and 800,000 numbers of 16 digits
+// in rows out of order, each noted (some 120 MB of work files from a 60 KB
+// worksheet), are refused before anything is written.
 TEST_F(ImportBounds, ACellNamedAgainCountsAgain) {
     struct Case {
         const char* kind;
@@ -136,10 +136,10 @@ TEST_F(ImportBounds, ACellNamedAgainCountsAgain) {
          " bytes to hold, a cell named more than once counted each time; the import holds at most 64 MiB of "
          "rows out of order at a time.",
          2100ull * 32767},
-        // Cells without a value cost nothing to hold, but each takes its
-        // place, row and column in the work files.
-        {"empty-cells-reversed", "The worksheet's rows are out of order: putting them in order writes ",
-         " bytes of work files, every cell read counted, an empty one too. ", 1800ull * 2000 * 29},
+        // Each cell takes its place, row, column, text and note in the
+        // work files.
+        {"long-numbers-reversed", "The worksheet's rows are out of order: putting them in order writes ",
+         " bytes of work files, every cell read counted, an empty one too. ", 400ull * 2000 * (29 + 16 + 90)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -260,26 +260,29 @@ TEST_F(ImportedValues, CharactersTheCodePageLacksAreKeptAndCounted) {
     EXPECT_EQ(o.Report, "");
 }
 
-// openpyxl's dates in both date systems, its 1900 system's first days (day 1
-// is 01-01-1900) and the 02-29-1900 it counts as day 60; a date with a time
-// of day keeps its date and the report counts the cells that lost their time.
+// openpyxl's dates in both date systems, each system's first day (day 1 is
+// 01-01-1900, day 0 of the 1904 system 01-01-1904; the 1900 system's day 0
+// is no date and stays its number, said so) and the 02-29-1900 it counts as
+// day 60; a date with a time of day keeps its date and the report counts the
+// cells that lost their time.
 TEST_F(ImportedValues, WorkbookDatesAreTheDatesItShows) {
     if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
-    RunPython("import datetime, openpyxl, os, sys\n"
-              "from openpyxl.utils.datetime import CALENDAR_MAC_1904\n"
-              "D, T = datetime.date, datetime.datetime\n"
-              "def save(name, values, mac=False):\n"
-              "    wb = openpyxl.Workbook(); ws = wb.active\n"
-              "    if mac: wb.epoch = CALENDAR_MAC_1904\n"
-              "    ws.append(['when'])\n"
-              "    for v in values: ws.append([v])\n"
-              "    for row in ws.iter_rows(min_row=2):\n"
-              "        if isinstance(row[0].value, int): row[0].number_format = 'mm-dd-yy'\n"
-              "    wb.save(os.path.join(sys.argv[1], name))\n"
-              "save('1900.xlsx', [D(1900, 1, 1), D(1900, 2, 28), 60, D(1900, 3, 1), T(2024, 3, 15, 14, 30),\n"
-              "                   T(2024, 3, 16, 0, 0), T(2024, 3, 17, 23, 59)])\n"
-              "save('1904.xlsx', [D(1904, 1, 2), D(2024, 3, 15),\n"
-              "                   T(2024, 3, 15, 14, 30)], mac=True)\n");
+    RunPython(
+        "import datetime, openpyxl, os, sys\n"
+        "from openpyxl.utils.datetime import CALENDAR_MAC_1904\n"
+        "D, T = datetime.date, datetime.datetime\n"
+        "def save(name, values, mac=False):\n"
+        "    wb = openpyxl.Workbook(); ws = wb.active\n"
+        "    if mac: wb.epoch = CALENDAR_MAC_1904\n"
+        "    ws.append(['when'])\n"
+        "    for v in values: ws.append([v])\n"
+        "    for row in ws.iter_rows(min_row=2):\n"
+        "        if isinstance(row[0].value, int): row[0].number_format = 'mm-dd-yy'\n"
+        "    wb.save(os.path.join(sys.argv[1], name))\n"
+        "save('1900.xlsx', [0, D(1900, 1, 1), D(1900, 2, 28), 60, D(1900, 3, 1), T(2024, 3, 15, 14, 30),\n"
+        "                   T(2024, 3, 16, 0, 0), T(2024, 3, 17, 23, 59)])\n"
+        "save('1904.xlsx', [D(1904, 1, 1), T(1904, 1, 1, 6, 0), D(1904, 1, 2), D(2024, 3, 15),\n"
+        "                   T(2024, 3, 15, 14, 30)], mac=True)\n");
     const std::string lost = "Dates kept without their time of day: ";
     const struct Case {
         const char* file;
@@ -287,11 +290,16 @@ TEST_F(ImportedValues, WorkbookDatesAreTheDatesItShows) {
         std::string report;
     } cases[] = {
         {"1900.xlsx",
-         {"01-01-1900", "02-28-1900", "02-29-1900", "03-01-1900", "03-15-2024", "03-16-2024", "03-17-2024"},
-         "Cell A6 - " + lost + "2 cells of this variable, the first of them here.\r\n\r\n"},
+         {"0", "01-01-1900", "02-28-1900", "02-29-1900", "03-01-1900", "03-15-2024", "03-16-2024",
+          "03-17-2024"},
+         "Cell A7 - " + lost +
+             "2 cells of this variable, the first of them here.\r\n\r\nCell A2 - Dates before "
+             "01-01-1900, where the workbook's dates begin, kept as the number the cell holds: 1 cell of "
+             "this "
+             "variable, the first of them here.\r\n\r\n"},
         {"1904.xlsx",
-         {"01-02-1904", "03-15-2024", "03-15-2024"},
-         "Cell A4 - " + lost + "1 cell of this variable, the first of them here.\r\n\r\n"},
+         {"01-01-1904", "01-01-1904", "01-02-1904", "03-15-2024", "03-15-2024"},
+         "Cell A3 - " + lost + "2 cells of this variable, the first of them here.\r\n\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -333,7 +341,8 @@ TEST_F(ImportedValues, TextLimitsAreCountedInCharacters) {
         "    text = '<c t=\"inlineStr\"><is><t>%s</t></is></c>'\n"
         "    cells = '<row>' + text % 't' + text % 'n' + '</row>' + ''.join(\n"
         "        '<row>' + text % t + '<c><v>%d</v></c></row>' % (i + 1) for i, t in enumerate(texts))\n"
-        "    z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + cells + "
+        "    z.writestr('xl/worksheets/sheet1.xml', '<worksheet xmlns=\"http://schemas.openxmlformats.org/'\n"
+        "        'spreadsheetml/2006/main\"><sheetData>' + cells + "
         "'</sheetData></worksheet>')\n"
         "texts.append(E * 60000)\n"
         "for name, encoding, rowid in [('u8.db', 'UTF-8', ''), ('u16.db', 'UTF-16le', ''),\n"
@@ -460,6 +469,122 @@ TEST_F(ImportedValues, SheetsAndTablesNamedOutsideTheCodePageAreToldApart) {
     }
 }
 
+// What workbooks hold besides values, as openpyxl and XlsxWriter write it,
+// and parts another writer names by a prefix (an XlsxWriter workbook whose
+// parts are written again with a prefix for every namespace, "x:workbook",
+// "rel:id", "p:Relationship", its second sheet's part renamed, an extension
+// row in another namespace added). An error cell (#N/A, #DIV/0!, ..., written
+// alone or as a formula's saved value) is a blank, counted, and its column
+// keeps its kind, as pandas reads it (NaN); a cell with a format and no value
+// is no part of the sheet, wherever it lies and whatever the sheet's
+// dimension claims; a time of day alone in a 1904 workbook stays its number.
+TEST_F(ImportedValues, WhatAWorkbookHoldsBesideItsValues) {
+    if (!HavePythonModule("openpyxl") || !HavePythonModule("xlsxwriter"))
+        GTEST_SKIP() << "python3-openpyxl or python3-xlsxwriter is not installed";
+    RunPython(
+        "import datetime, openpyxl, os, sys, xlsxwriter, zipfile\n"
+        "import xml.etree.ElementTree as ET\n"
+        "from openpyxl.styles import Font\n"
+        "p = lambda name: os.path.join(sys.argv[1], name)\n"
+        "wb = openpyxl.Workbook(); ws = wb.active\n"
+        "for r in [('n', 't'), (4.5, 'a'), ('#N/A', 'b'), (6, '#DIV/0!'), ('#VALUE!', '#NAME?'),\n"
+        "          ('#REF!', 'c'), ('#NUM!', '#NULL!')]: ws.append(r)\n"
+        "wb.save(p('errors.xlsx'))\n"
+        "wb = xlsxwriter.Workbook(p('error-formulas.xlsx')); ws = wb.add_worksheet()\n"
+        "ws.write(0, 0, 'n'); ws.write(1, 0, 4.5); ws.write_formula(2, 0, '=NA()', None, '#N/A')\n"
+        "ws.write_formula(3, 0, '=1/0', None, '#DIV/0!'); ws.write(4, 0, 6); wb.close()\n"
+        "wb = openpyxl.Workbook(); ws = wb.active\n"
+        "for r in [('a', 'b'), (1, 2), (3, 4)]: ws.append(r)\n"
+        "ws['XFD1'].font = Font(bold=True); wb.save(p('formatted-xfd.xlsx'))\n"
+        "wb = xlsxwriter.Workbook(p('formatted-blanks.xlsx')); ws = wb.add_worksheet()\n"
+        "bold = wb.add_format({'bold': True})\n"
+        "for i, r in enumerate([('a', 'b'), (1, 2), (3, 4)]): ws.write_row(i, 0, r)\n"
+        "for r in range(7): ws.write_blank(r, 4, None, bold)\n"
+        "ws.write_blank(6, 0, None, bold); wb.close()\n"
+        "wb = xlsxwriter.Workbook(p('times-1904.xlsx'), {'date_1904': True}); ws = wb.add_worksheet()\n"
+        "hm, day = wb.add_format({'num_format': 'h:mm'}), wb.add_format({'num_format': 'mm-dd-yyyy'})\n"
+        "ws.write_row(0, 0, ['at', 'day'])\n"
+        "for i, (t, d) in enumerate([(0.25, 0), (0.5, 0.25)]):\n"
+        "    ws.write_number(i + 1, 0, t, hm); ws.write_number(i + 1, 1, d, day)\n"
+        "wb.close()\n"
+        "wb = xlsxwriter.Workbook(p('plain.xlsx'), {'date_1904': True})\n"
+        "wb.add_worksheet('First').write(0, 0, 'x')\n"
+        "ws = wb.add_worksheet('Chosen'); day = wb.add_format({'num_format': 'mm-dd-yyyy'})\n"
+        "ws.write_row(0, 0, ['when', 'what'])\n"
+        "ws.write_datetime(1, 0, datetime.date(2024, 3, 15), day); ws.write(1, 1, 'shared')\n"
+        "ws.write_datetime(2, 0, datetime.date(1904, 1, 1), day); ws.write(2, 1, 'shared')\n"
+        "wb.close()\n"
+        "MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'\n"
+        "ET.register_namespace('x', MAIN)\n"
+        "ET.register_namespace('rel', "
+        "'http://schemas.openxmlformats.org/officeDocument/2006/relationships')\n"
+        "ET.register_namespace('p', 'http://schemas.openxmlformats.org/package/2006/relationships')\n"
+        "with zipfile.ZipFile(p('plain.xlsx')) as src, zipfile.ZipFile(p('prefixed.xlsx'), 'w') as dst:\n"
+        "    for item in src.infolist():\n"
+        "        name, data = item.filename, src.read(item.filename)\n"
+        "        if name.startswith('xl/') and name.endswith(('.xml', '.rels')) and 'theme' not in name:\n"
+        "            root = ET.fromstring(data)\n"
+        "            if name == 'xl/worksheets/sheet2.xml':\n"
+        "                other = 'urn:example:other'\n"
+        "                ext = ET.SubElement(ET.SubElement(root, '{%s}extLst' % MAIN), '{%s}ext' % MAIN)\n"
+        "                row = ET.SubElement(ext, '{%s}row' % other, r='9')\n"
+        "                ET.SubElement(ET.SubElement(row, '{%s}c' % other, r='Z9'), '{%s}v' % other).text = "
+        "'9'\n"
+        "            data = ET.tostring(root, xml_declaration=True, encoding='UTF-8')\n"
+        "        data = data.replace(b'worksheets/sheet2.xml', b'worksheets/chosen.xml')\n"
+        "        dst.writestr(name.replace('worksheets/sheet2.xml', 'worksheets/chosen.xml'), data)\n");
+    // The parts were written again as meant.
+    const std::string parts =
+        CommandOutput(Python() +
+                      " -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                      "print(z.read('xl/workbook.xml').decode()); print(sorted(z.namelist()))\" " +
+                      dir.File("prefixed.xlsx"));
+    for (const char* text : {"<x:workbook ", "<x:sheet name=\"Chosen\" sheetId=\"2\" rel:id="})
+        EXPECT_NE(parts.find(text), std::string::npos) << parts;
+    EXPECT_NE(parts.find("'xl/worksheets/chosen.xml'"), std::string::npos) << parts;
+    EXPECT_EQ(parts.find("sheet2.xml"), std::string::npos) << parts;
+
+    const std::string end = " of this variable, the first of them here.\r\n\r\n";
+    const std::string errors = " - Error values (such as #N/A or #DIV/0!) left empty: ";
+    const struct Case {
+        const char* file;
+        const char* table;
+        std::vector<std::string> formats;
+        std::vector<std::vector<std::string>> records;
+        std::string report;
+    } cases[] = {
+        {"errors.xlsx",
+         "",
+         {"N3.1", "A1"},
+         {{"4.5", "a"}, {"", "b"}, {"6.0", ""}, {"", ""}, {"", "c"}, {"", ""}},
+         "Cell A3" + errors + "4 cells" + end + "Cell B4" + errors + "3 cells" + end},
+        {"error-formulas.xlsx",
+         "",
+         {"N3.1"},
+         {{"4.5"}, {""}, {""}, {"6.0"}},
+         "Cell A3" + errors + "2 cells" + end},
+        {"formatted-xfd.xlsx", "", {"N1", "N1"}, {{"1", "2"}, {"3", "4"}}, ""},
+        {"formatted-blanks.xlsx", "", {"N1", "N1"}, {{"1", "2"}, {"3", "4"}}, ""},
+        {"times-1904.xlsx",
+         "",
+         {"N3.2", "A10"},
+         {{".25", "01-01-1904"}, {".50", "01-01-1904"}},
+         "Cell B3 - Dates kept without their time of day: 1 cell" + end},
+        {"prefixed.xlsx", "Chosen", {"A10", "A6"}, {{"03-15-2024", "shared"}, {"01-01-1904", "shared"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ConverterOutcome o = Import(ImportSpreadsheet, c.file, c.table);
+        EXPECT_EQ(o.ErrorFlag, 0) << o.Message;
+        if (o.ErrorFlag != 0) continue;
+        const StudyFields s = ReadFields(dir.File("n.cod"), dir.File("n.dat"));
+        EXPECT_EQ(s.formats, c.formats);
+        EXPECT_EQ(s.records, c.records);
+        EXPECT_EQ(o.Report, c.report);
+    }
+    EXPECT_EQ(WorkbookSheetNames(dir.File("prefixed.xlsx")), (std::vector<std::string>{"First", "Chosen"}));
+}
+
 // Elapsed times are durations, not dates: their cells keep the number of
 // days they hold, and the report says so. A formula saved without its value
 // (openpyxl's) is counted; one with its value (XlsxWriter's) keeps it. A
@@ -504,7 +629,7 @@ TEST_F(ImportedValues, DurationsFormulasAndEarlyDatesAreReported) {
                   "Cell A2 - " + durations + "3 cells" + end + "Cell B2 - " + durations + "3 cells" + end +
                       "Cell C2 - Formulas saved without their value, left empty: 3 cells" + end +
                       "Cell D2 - Dates before 01-01-1904, where the workbook's dates begin, kept as "
-                      "the negative number the cell holds: 2 cells" +
+                      "the number the cell holds: 2 cells" +
                       end);
     }
     {

@@ -174,7 +174,7 @@ TEST_F(WorkbookTest, NumbersAndTextsComeBackFromEveryExport) {
 
 // openpyxl reads what the export wrote: cells, numbers as numbers, texts
 // that look like formulas kept as text, 250 variables to a sheet, and a last
-// record without a value as a row of its own.
+// record without a value as a row of its own (an empty text, ="").
 TEST_F(WorkbookTest, OpenpyxlReadsTheExport) {
     if (!HavePythonModule("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
     WriteStudy(
@@ -189,13 +189,14 @@ TEST_F(WorkbookTest, OpenpyxlReadsTheExport) {
                                "for ws in wb.worksheets:\n"
                                "  print(ws.title, [[c.value for c in row] for row in ws.iter_rows()])\n";
     dir.Write("read.py", script);
-    EXPECT_EQ(CommandOutput(Python() + " " + dir.File("read.py") + " " + dir.File("s.xlsx")),
-              "Sheet1 [['Respondent', 'Text', 'R'], [1, '=SUM(1)', 1], [12, None, 2], [None, None, None]]\n");
+    EXPECT_EQ(
+        CommandOutput(Python() + " " + dir.File("read.py") + " " + dir.File("s.xlsx")),
+        "Sheet1 [['Respondent', 'Text', 'R'], [1, '=SUM(1)', 1], [12, None, 2], ['=\"\"', None, None]]\n");
     r.Expand = true;
     r.Header = false;
     ASSERT_EQ(ExportSpreadsheet(r, settings, control).ErrorFlag, 0);
     EXPECT_EQ(CommandOutput(Python() + " " + dir.File("read.py") + " " + dir.File("s.xlsx")),
-              "Sheet1 [[1, '=SUM(1)', 'Yes'], [12, None, 'No'], [None, None, None]]\n");
+              "Sheet1 [[1, '=SUM(1)', 'Yes'], [12, None, 'No'], ['=\"\"', None, None]]\n");
 
     for (const auto& [count, sheets] :
          std::vector<std::pair<int, std::string>>{{250, "1 250"}, {251, "2 1"}, {1000, "4 250"}}) {

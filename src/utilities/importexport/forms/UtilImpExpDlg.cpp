@@ -45,6 +45,15 @@ QString Q(const std::string& text) {
 std::string S(const QString& text) {
     return Utf8ToCp1252(text.toStdString());
 }
+// A sheet's or table's name: the converters name one the code page lacks
+// characters for with their references ("&#1052;"); the list shows the
+// characters, and the name chosen or typed is given back in that form.
+QString NameShown(const std::string& name) {
+    return QString::fromStdString(Cp1252KeptToUtf8(name));
+}
+std::string NameChosen(const QString& text) {
+    return Utf8ToCp1252Kept(text.toStdString());
+}
 
 QFrame* Panel(QWidget* parent) {
     auto* f = new QFrame(parent);
@@ -445,7 +454,7 @@ void UtilImpExpDlg::OKButton_Click() {
     request.Header = ExpHeader->isChecked();
     request.Expand = ExpExpand->isChecked();
     request.CardsPerCase = S(Cards->text());
-    request.Table = S(SelectTable->currentText());
+    request.Table = NameChosen(SelectTable->currentText());
     if (!Exporting() && !AskAboutExistingStudy(t, codebook, data, request)) return;
     RunConverter(t, request);
 }
@@ -580,7 +589,7 @@ void UtilImpExpDlg::Finish(const ConverterOutcome& outcome) {
     if (!outcome.TableChoices.empty()) {
         SelectTable->clear();
         for (const std::string& name : outcome.TableChoices)
-            SelectTable->addItem(Q(name));
+            SelectTable->addItem(NameShown(name));
         SelectTable->setEditText({});
         SelectTablePanel->show();
         FitToPanels();

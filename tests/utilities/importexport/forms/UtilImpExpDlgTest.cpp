@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <sys/stat.h>
 
@@ -222,6 +223,55 @@ TEST_F(ImportExportDialog, WorkbookOfSeveralSheetsAsksForOne) {
     EXPECT_EQ(platform.messages.Last().text,
               "Import was successful!\r\n\r\nThe new Orvalis file contains 1 variables and 1 records.");
     EXPECT_EQ(FileText(dir.File("sheet.dat")), "1\r\n");
+}
+
+// Sheets and tables named in another script (a libxlsxwriter workbook, a
+// table of Python's sqlite3) are listed as their characters, not as the
+// references the converters keep for them, and the one chosen is imported.
+TEST_F(ImportExportDialog, SheetsAndTablesNamedInAnotherScriptAreListedAsTheyAre) {
+    const std::string name = "\xD0\x9C\xD1\x83\xD0\xBA\xD0\xB0"; // Мука
+    lxw_workbook* book = workbook_new(dir.File("names.xlsx").c_str());
+    ASSERT_NE(book, nullptr);
+    for (const std::string& sheet : {std::string("Sheet1"), name}) {
+        lxw_worksheet* ws = workbook_add_worksheet(book, sheet.c_str());
+        worksheet_write_string(ws, 0, 0, "n", nullptr);
+        worksheet_write_number(ws, 1, 0, sheet == name ? 2 : 1, nullptr);
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    dir.Write("tables.py",
+              "import sqlite3, sys\n"
+              "db = sqlite3.connect(sys.argv[1])\n"
+              "db.execute('CREATE TABLE Sheet1 (n)'); db.execute('INSERT INTO Sheet1 VALUES (1)')\n"
+              "db.execute('CREATE TABLE \"" +
+                  name + "\" (n)'); db.execute('INSERT INTO \"" + name +
+                  "\" VALUES (2)')\n"
+                  "db.commit()\n");
+    ASSERT_EQ(std::system(("python3 " + dir.File("tables.py") + " " + dir.File("names.db")).c_str()), 0);
+    const struct {
+        int type;
+        const char* file;
+        const char* study;
+        const char* data;
+    } cases[] = {{5, "names.xlsx", "sheet", "2\r\n"}, {4, "names.db", "table", "2\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        UtilImpExpDlg d(ArrangeImportExport(false));
+        d.show();
+        ChooseType(d, c.type);
+        Type(d.ExternalFile, c.file);
+        Type(d.OrvalisCodebook, c.study);
+        Type(d.OrvalisData, QString(c.study) + ".dat");
+        const size_t shown = platform.messages.Shown().size();
+        QTest::mouseClick(d.OKButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !d.Busy() && d.SelectTablePanel->isVisible(); }));
+        EXPECT_EQ(Items(d.SelectTable), (QStringList{"Sheet1", QString::fromStdString(name)}));
+        d.SelectTable->setCurrentIndex(1);
+        QTest::mouseClick(d.OKButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !d.Busy() && platform.messages.Shown().size() > shown; }));
+        EXPECT_EQ(platform.messages.Last().text,
+                  "Import was successful!\r\n\r\nThe new Orvalis file contains 1 variables and 1 records.");
+        EXPECT_EQ(FileText(dir.File(std::string(c.study) + ".dat")), c.data);
+    }
 }
 
 TEST_F(ImportExportDialog, InternetFileImportOffersOnlyTheTwoInternetTypes) {
