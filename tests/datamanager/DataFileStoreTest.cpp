@@ -399,6 +399,22 @@ TEST_F(DataFileStoreTest, ADataFileRemovedUnderTheStoreIsNotMadeAgain) {
             EXPECT_EQ(number, 4);
         }
     }
+    // A compaction of a file replaced since it was opened would put the old
+    // file's records in the new one's place: refused, the new file kept.
+    TempDir folder;
+    const std::string path = folder.Write("Study.dat", records);
+    DataFileStore store;
+    ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
+    const std::string replacement = std::string("XXXX\r\n    \r\n") + kDataEndMark;
+    ASSERT_EQ(std::rename(folder.Write("new.dat", replacement).c_str(), path.c_str()), 0);
+    int32_t eliminated = 0, kept = 0;
+    EXPECT_FALSE(store.Compact(6, eliminated, kept));
+    EXPECT_EQ(store.ErrorMessage(),
+              "The data file was replaced by another program since it was opened; it was "
+              "not compacted. Open it again to compact it.");
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, replacement);
 }
 
 // A data file that is a named pipe is refused when it is opened, saying
