@@ -750,6 +750,22 @@ TEST(CommitJournal, AWaitingFileWrittenAgainIsNotFinished) {
     }
 }
 
+namespace {
+
+// Writes into the study's third file in place and sets its time back.
+void WriteKeepingItsTime(const CutShort& study) {
+    const std::string target = study.Path(2);
+    const std::string mark = study.dir.File("mark");
+    ASSERT_EQ(std::system(("touch -r '" + target + "' '" + mark + "'").c_str()), 0);
+    const int fd = open(target.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "written", 7, 0), 7);
+    close(fd);
+    ASSERT_EQ(std::system(("touch -r '" + mark + "' '" + target + "'").c_str()), 0);
+}
+
+} // namespace
+
 // A file the user put back by hand after a save was cut short (copied over
 // it, its size and inode kept, its time too or set back), or replaced, or
 // made where there was none, is not overwritten by the next open: the change
@@ -769,17 +785,7 @@ TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
          },
          false},
         {"written in place, its time set back (touch -r)", false,
-         [](const CutShort& study) {
-             const std::string target = study.Path(2);
-             const std::string mark = study.dir.File("mark");
-             ASSERT_EQ(std::system(("touch -r '" + target + "' '" + mark + "'").c_str()), 0);
-             const int fd = open(target.c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(pwrite(fd, "written", 7, 0), 7);
-             close(fd);
-             ASSERT_EQ(std::system(("touch -r '" + mark + "' '" + target + "'").c_str()), 0);
-         },
-         false},
+         [](const CutShort& study) { WriteKeepingItsTime(study); }, false},
         {"copied over keeping the time (cp -p)", false,
          [](const CutShort& study) {
              const std::string target = study.Path(2);
@@ -911,14 +917,7 @@ TEST(CommitJournal, AJournalOfAnEarlierVersionKnowsAChangedFile) {
             if (touched) {
                 // Past the clock tick the journal was written in.
                 usleep(50000);
-                const std::string target = study.Path(2);
-                const std::string mark = study.dir.File("mark");
-                ASSERT_EQ(std::system(("touch -r '" + target + "' '" + mark + "'").c_str()), 0);
-                const int fd = open(target.c_str(), O_WRONLY);
-                ASSERT_GE(fd, 0);
-                ASSERT_EQ(pwrite(fd, "written", 7, 0), 7);
-                close(fd);
-                ASSERT_EQ(std::system(("touch -r '" + mark + "' '" + target + "'").c_str()), 0);
+                WriteKeepingItsTime(study);
             }
             const auto before = Contents(study.folder);
             const FileResult r = FinishInterruptedCommit(study.Path(0));
