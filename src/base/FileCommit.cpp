@@ -29,11 +29,18 @@ namespace {
 // absolute path, its new file beside it.
 // Each new file is followed by what its target was when the journal was
 // written (its file system, inode, size, the times its contents and its
-// status last changed and its number of names, or that there was none): a
-// target changed since is not replaced. The status time catches contents
-// written with their time set back (touch -r, cp -p, rsync --inplace -t).
-constexpr std::string_view kJournalHeader = "Orvalis commit journal 5";
-// Journals of the previous version recorded the target's time of its last
+// status last changed, its number of names and a checksum of its contents,
+// or that there was none): a target changed since is not replaced. Where its
+// inode and times are as they were, it is unchanged; where they are not, its
+// contents decide. Its status changes with no change of contents (chmod, a
+// second name given or taken away, as a folder copied as links finishing its
+// own copy of the change does), and the status time catches contents written
+// with their time set back (touch -r, cp -p, rsync --inplace -t).
+constexpr std::string_view kJournalHeader = "Orvalis commit journal 6";
+// Journals of the previous version recorded no checksum of the targets: a
+// target whose status changed is unchanged only where it gained a name.
+constexpr std::string_view kStatusJournalHeader = "Orvalis commit journal 5";
+// Journals of the version before recorded the target's time of its last
 // change of contents only: a target whose status changed after the journal
 // was written counts as changed.
 constexpr std::string_view kContentsTimeJournalHeader = "Orvalis commit journal 4";
@@ -54,11 +61,12 @@ constexpr std::string_view kNothingChanged = " Nothing was changed.";
 
 std::atomic<void (*)(size_t)> renameHook{nullptr};
 
-enum class JournalForm { Tracked, ContentsTimeTracked, Bound, Unbound, OldPaths };
+enum class JournalForm { Tracked, StatusTracked, ContentsTimeTracked, Bound, Unbound, OldPaths };
 
 // Whether a journal of the form records each target's state.
 bool RecordsTargets(JournalForm form) {
-    return form == JournalForm::Tracked || form == JournalForm::ContentsTimeTracked;
+    return form == JournalForm::Tracked || form == JournalForm::StatusTracked ||
+           form == JournalForm::ContentsTimeTracked;
 }
 
 struct Replacement {
@@ -87,6 +95,10 @@ struct Replacement {
     uint64_t TargetStatusSeconds = 0;
     uint64_t TargetStatusNanoseconds = 0;
     uint64_t TargetLinks = 0;
+    // A checksum of its contents (of TargetSize bytes), when recorded
+    // (ContentsKnown).
+    bool ContentsKnown = false;
+    uint64_t TargetSum = 0;
 };
 
 std::string Quoted(const std::string& path) {
@@ -280,11 +292,25 @@ bool HoldsBoundFile(int dir, const std::string& name, const Replacement& r) {
     return ok;
 }
 
+// Whether the regular file `name` holds `size` bytes of the checksum `sum`.
+bool HoldsContents(int dir, const std::string& name, uint64_t size, uint64_t sum) {
+    const int fd = OpenNamed(dir, name);
+    if (fd < 0) return false;
+    struct stat st {};
+    uint64_t read = 0, readSum = 0;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == size &&
+                    Digest(fd, read, readSum) && read == size && readSum == sum;
+    close(fd);
+    return ok;
+}
+
 // What stands at `name` (in `dir`, or a path) now, in the form the journal
-// records a target: false when it cannot be told.
-bool TargetStateOf(int dir, const std::string& name, Replacement& state) {
+// records a target, with `withContents` its checksum too (where it can be
+// read): false when it cannot be told.
+bool TargetStateOf(int dir, const std::string& name, Replacement& state, bool withContents = false) {
     state.TargetKnown = true;
     state.TargetExisted = false;
+    state.ContentsKnown = false;
     struct stat st {};
     if (fstatat(BaseOf(dir, name), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     state.TargetExisted = true;
@@ -292,8 +318,12 @@ bool TargetStateOf(int dir, const std::string& name, Replacement& state) {
     if (S_ISREG(st.st_mode)) {
         const int fd = OpenNamed(dir, name);
         struct stat opened {};
-        if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino)
+        if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino) {
             state.TargetDevice = VolumeOf(fd, opened);
+            uint64_t size = 0;
+            if (withContents && Digest(fd, size, state.TargetSum))
+                state.ContentsKnown = size == static_cast<uint64_t>(st.st_size);
+        }
         if (fd >= 0) close(fd);
     }
     state.TargetInode = static_cast<uint64_t>(st.st_ino);
@@ -326,14 +356,18 @@ bool TargetUnchanged(int dir, const std::string& name, const Replacement& r,
     if (!r.TargetExisted) return false;
     struct stat st {};
     fstatat(BaseOf(dir, name), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-    if (!((now.TargetDevice == r.TargetDevice || static_cast<uint64_t>(st.st_dev) == r.TargetDevice) &&
-          now.TargetInode == r.TargetInode && now.TargetSize == r.TargetSize &&
-          now.TargetSeconds == r.TargetSeconds && now.TargetNanoseconds == r.TargetNanoseconds))
-        return false;
+    const bool sameFile =
+        (now.TargetDevice == r.TargetDevice || static_cast<uint64_t>(st.st_dev) == r.TargetDevice) &&
+        now.TargetInode == r.TargetInode && now.TargetSize == r.TargetSize &&
+        now.TargetSeconds == r.TargetSeconds && now.TargetNanoseconds == r.TargetNanoseconds;
+    const bool sameStatus = now.TargetStatusSeconds == r.TargetStatusSeconds &&
+                            now.TargetStatusNanoseconds == r.TargetStatusNanoseconds;
+    if (sameFile && r.StatusKnown && sameStatus) return true;
+    // Where its times cannot tell, what it holds does: the same contents are
+    // not the user's to lose, whatever gave the file its new status or inode.
+    if (r.ContentsKnown) return HoldsContents(dir, name, r.TargetSize, r.TargetSum);
+    if (!sameFile) return false;
     if (!r.StatusKnown) return !statusAfterJournal();
-    if (now.TargetStatusSeconds == r.TargetStatusSeconds &&
-        now.TargetStatusNanoseconds == r.TargetStatusNanoseconds)
-        return true;
     // A change of status that gave the file another name (its folder copied
     // as links) leaves its contents as they were.
     return now.TargetLinks > r.TargetLinks;
@@ -347,13 +381,18 @@ std::string JournalText(const std::vector<Replacement>& replacements) {
         std::snprintf(binding, sizeof binding, "%" PRIu64 " %016" PRIx64 " %" PRIu64 " %" PRIu64, r.Size,
                       r.Sum, r.Device, r.Inode);
         text += r.Temporary + '\n' + r.Target + '\n' + binding + '\n';
-        if (r.TargetExisted)
+        if (r.TargetExisted) {
             std::snprintf(binding, sizeof binding,
                           "target %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64
                           " %" PRIu64 " %" PRIu64,
                           r.TargetDevice, r.TargetInode, r.TargetSize, r.TargetSeconds, r.TargetNanoseconds,
                           r.TargetStatusSeconds, r.TargetStatusNanoseconds, r.TargetLinks);
-        else
+            text += binding;
+            if (r.ContentsKnown)
+                std::snprintf(binding, sizeof binding, " %016" PRIx64, r.TargetSum);
+            else
+                std::snprintf(binding, sizeof binding, " unread");
+        } else
             std::snprintf(binding, sizeof binding, "no target");
         text += std::string(binding) + '\n';
     }
@@ -375,6 +414,15 @@ bool ParseDecimal(std::string_view text, uint64_t& value) {
     return true;
 }
 
+// A checksum as the journal writes it: 16 lower-case hexadecimal digits.
+bool ParseSum(std::string_view text, uint64_t& sum) {
+    if (text.size() != 16) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    sum = std::strtoull(std::string(text).c_str(), nullptr, 16);
+    return true;
+}
+
 // "size sum" (the unbound form) or "size sum device inode".
 bool ParseBinding(std::string_view line, Replacement& r, bool bound) {
     std::vector<std::string_view> fields;
@@ -385,11 +433,8 @@ bool ParseBinding(std::string_view line, Replacement& r, bool bound) {
         if (space == std::string_view::npos) break;
         at = space + 1;
     }
-    if (fields.size() != (bound ? 4u : 2u) || !ParseDecimal(fields[0], r.Size) || fields[1].size() != 16)
+    if (fields.size() != (bound ? 4u : 2u) || !ParseDecimal(fields[0], r.Size) || !ParseSum(fields[1], r.Sum))
         return false;
-    for (char c : fields[1])
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    r.Sum = std::strtoull(std::string(fields[1]).c_str(), nullptr, 16);
     r.Checked = true;
     if (bound && (!ParseDecimal(fields[2], r.Device) || !ParseDecimal(fields[3], r.Inode))) return false;
     r.Bound = bound;
@@ -397,8 +442,9 @@ bool ParseBinding(std::string_view line, Replacement& r, bool bound) {
 }
 
 // "no target", or "target device inode size seconds nanoseconds", with
-// `withStatus` followed by "status-seconds status-nanoseconds links".
-bool ParseTargetState(std::string_view line, Replacement& r, bool withStatus) {
+// `withStatus` followed by "status-seconds status-nanoseconds links", and
+// with `withContents` then by the checksum of its contents or "unread".
+bool ParseTargetState(std::string_view line, Replacement& r, bool withStatus, bool withContents) {
     r.TargetKnown = true;
     if (line == "no target") return true;
     constexpr std::string_view kTarget = "target ";
@@ -415,10 +461,14 @@ bool ParseTargetState(std::string_view line, Replacement& r, bool withStatus) {
     const size_t count = withStatus ? std::size(fields) : 5;
     for (size_t i = 0; i < count; ++i) {
         const size_t space = line.find(' ');
-        const bool last = i + 1 == count;
+        const bool last = i + 1 == count && !withContents;
         if (last != (space == std::string_view::npos)) return false;
         if (!ParseDecimal(line.substr(0, space), *fields[i])) return false;
         if (!last) line.remove_prefix(space + 1);
+    }
+    if (withContents && line != "unread") {
+        if (!ParseSum(line, r.TargetSum)) return false;
+        r.ContentsKnown = true;
     }
     r.TargetExisted = true;
     r.StatusKnown = withStatus;
@@ -439,6 +489,8 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
     if (lines.size() < 2 || lines.back() != kJournalEnd) return false;
     if (lines.front() == kJournalHeader)
         form = JournalForm::Tracked;
+    else if (lines.front() == kStatusJournalHeader)
+        form = JournalForm::StatusTracked;
     else if (lines.front() == kContentsTimeJournalHeader)
         form = JournalForm::ContentsTimeTracked;
     else if (lines.front() == kUntrackedJournalHeader)
@@ -456,7 +508,9 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
         if (r.Temporary.empty() || r.Target.empty()) return false;
         const bool bound = RecordsTargets(form) || form == JournalForm::Bound;
         if (form != JournalForm::OldPaths && !ParseBinding(lines[i + 2], r, bound)) return false;
-        if (RecordsTargets(form) && !ParseTargetState(lines[i + 3], r, form == JournalForm::Tracked))
+        if (RecordsTargets(form) &&
+            !ParseTargetState(lines[i + 3], r, form != JournalForm::ContentsTimeTracked,
+                              form == JournalForm::Tracked))
             return false;
         replacements.push_back(std::move(r));
     }
@@ -468,6 +522,7 @@ bool ParseJournal(const std::string& text, std::vector<Replacement>& replacement
 // renamed before (checked by the caller).
 FileResult RollForward(int dir, const std::string& folder, const std::vector<Replacement>& replacements) {
     size_t renamed = 0;
+    if (auto hook = renameHook.load()) hook(renamed);
     std::set<std::string> otherFolders;
     for (const Replacement& r : replacements) {
         const int base = r.Outside ? AT_FDCWD : dir;
@@ -545,8 +600,40 @@ FileResult ReadJournal(int dir, const std::string& journal, std::string& text, b
     return {};
 }
 
-// What a user who opens a study with a journal not left here is told to do.
-std::string WayOut(const std::string& journal) {
+// "A", "A and B", "A, B and C".
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + Quoted(names[i]);
+    return text;
+}
+
+// When the change was cut short between its renames, which of its files
+// already hold their new contents and which do not, and that removing the
+// journal would leave the study so; empty when none or all took theirs (the
+// study is then of one save, the one before or the interrupted one).
+std::string TwoSaves(int dir, const std::string& folder, const std::string& journal,
+                     const std::vector<Replacement>& replacements) {
+    std::vector<std::string> done, waiting;
+    for (const Replacement& r : replacements) {
+        const int base = r.Outside ? AT_FDCWD : dir;
+        const std::string target = r.Outside ? r.Target : JoinPath(folder, r.Target);
+        struct stat st {};
+        const bool renamed = fstatat(base, r.Temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                             errno == ENOENT && (!r.Checked || HoldsContents(base, r.Target, r.Size, r.Sum));
+        (renamed ? done : waiting).push_back(target);
+    }
+    if (done.empty() || waiting.empty()) return {};
+    return " The change was cut short half-way: " + Listed(done) + (done.size() == 1 ? " holds" : " hold") +
+           " the interrupted save's new contents, " + Listed(waiting) +
+           (waiting.size() == 1 ? " does" : " do") + " not; removing " + Quoted(journal) +
+           " would leave the study's files of two saves.";
+}
+
+// What a user who opens a study with a journal not left here is told to do:
+// the study as it is, unless that is of two saves (`twoSaves` says which).
+std::string WayOut(const std::string& journal, const std::string& twoSaves) {
+    if (!twoSaves.empty()) return " To finish the change, open the study where it was saved." + twoSaves;
     return " To finish the change, open the study where it was saved; to open this study as it is, remove " +
            Quoted(journal) + ".";
 }
@@ -607,6 +694,8 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
     struct stat journalSt {};
     if (fstatat(dir, FileNameOf(journal).c_str(), &journalSt, AT_SYMLINK_NOFOLLOW) != 0)
         return refused("cannot be read");
+    // Told where a way out would keep the study as it is.
+    const auto twoSaves = [&] { return TwoSaves(dir, folder, journal, replacements); };
     std::set<std::string> targets, temporaries;
     for (Replacement& r : replacements) {
         if (form == JournalForm::OldPaths) {
@@ -640,16 +729,20 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
         const int base = r.Outside ? AT_FDCWD : dir;
         const std::string target = Quoted(r.Outside ? r.Target : JoinPath(folder, r.Target));
         const std::string temporary = Quoted(r.Outside ? r.Temporary : JoinPath(folder, r.Temporary));
-        const std::string notBound =
-            "The unfinished change " + Quoted(journal) + " names " + temporary + " as the new " + target +
-            ", which is not the file the interrupted save wrote on this disk (the study may have been "
-            "copied, or received with the change)." +
-            std::string(kNothingChanged) + WayOut(journal);
-        const std::string unbound = "The unfinished change " + Quoted(journal) +
-                                    " was left by an earlier version of this program, which did not record "
-                                    "the files its save wrote; it cannot be told from a change copied in "
-                                    "from elsewhere." +
-                                    std::string(kNothingChanged) + WayOut(journal);
+        const auto notBound = [&] {
+            return FileFailure(
+                "The unfinished change " + Quoted(journal) + " names " + temporary + " as the new " + target +
+                ", which is not the file the interrupted save wrote on this disk (the study may "
+                "have been copied, or received with the change)." +
+                std::string(kNothingChanged) + WayOut(journal, twoSaves()));
+        };
+        const auto unbound = [&] {
+            return FileFailure("The unfinished change " + Quoted(journal) +
+                               " was left by an earlier version of this program, which did not record the "
+                               "files its save wrote; it cannot be told from a change copied in from "
+                               "elsewhere." +
+                               std::string(kNothingChanged) + WayOut(journal, twoSaves()));
+        };
         struct stat st {};
         if (fstatat(base, r.Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
             return refused("would replace " + target + ", which is a link, a folder or a device");
@@ -659,7 +752,7 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
                                ", which is a link, a folder or a device");
             const std::string hardLink = "names " + temporary + " as the new " + target +
                                          ", which is a hard link: another name of the same file";
-            if (!r.Bound) return st.st_nlink > 1 ? refused(hardLink) : FileFailure(unbound);
+            if (!r.Bound) return st.st_nlink > 1 ? refused(hardLink) : unbound();
             // The very file the save wrote, its contents included: a file
             // written again under its name may have been given its inode.
             const int fd = OpenNamed(base, r.Temporary);
@@ -672,34 +765,45 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
             // A second name of the save's own file (a folder copied as
             // links) leaves it the save's; any other file with a second name
             // would make the study's file one with a file elsewhere.
-            if (!bound) return st.st_nlink > 1 ? refused(hardLink) : FileFailure(notBound);
+            if (!bound) return st.st_nlink > 1 ? refused(hardLink) : notBound();
             // Its target as the save left it: a file put back or written
-            // since the change was cut short is not replaced.
-            if (!TargetUnchanged(base, r.Target, r, journalSt.st_mtim))
-                return FileFailure(refused("would replace " + target +
-                                           ", which has changed since the change was cut short (it may "
-                                           "have been put back or written by hand)")
-                                       .Message +
-                                   " To keep it and open the study as it is, remove " + Quoted(journal) +
-                                   ".");
+            // since the change was cut short is not replaced. Kept, it keeps
+            // the study as it was before the save, unless some of its files
+            // took their new contents already: then the way out finishes it.
+            if (!TargetUnchanged(base, r.Target, r, journalSt.st_mtim)) {
+                const std::string changed = refused("would replace " + target +
+                                                    ", which has changed since the change was cut short (it "
+                                                    "may have been put back or written by hand)")
+                                                .Message;
+                const std::string half = twoSaves();
+                if (half.empty())
+                    return FileFailure(changed + " To keep it and open the study as it is, remove " +
+                                       Quoted(journal) + ".");
+                return FileFailure(changed + " To finish the change, move " + target +
+                                   " elsewhere (keep it if you need it) and open the study again." + half);
+            }
             // A target removed since is made again, but not in a folder that
             // now holds another study, whose file it would become.
             if ((!r.TargetKnown || r.TargetExisted) &&
                 fstatat(base, r.Target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
                 const std::string other = r.Outside ? OtherStudyCodebook(ParentFolder(r.Target), dir, stem)
                                                     : OtherStudyCodebook(folder, dir, stem);
-                if (!other.empty())
+                if (!other.empty()) {
+                    const std::string half = twoSaves();
                     return FileFailure(refused("would make " + target +
                                                " again, which was removed since the change was cut short, in "
                                                "a folder that now holds another study (" +
                                                Quoted(other) + ")")
                                            .Message +
-                                       " To open the study as it is, remove " + Quoted(journal) + ".");
+                                       (half.empty()
+                                            ? " To open the study as it is, remove " + Quoted(journal) + "."
+                                            : half));
+                }
             }
             continue;
         }
         if (errno != ENOENT) return refused("cannot be read");
-        if (!r.Bound) return FileFailure(unbound);
+        if (!r.Bound) return unbound();
         // The new file is gone: it must have taken its name already, the
         // very file the save wrote.
         if (!HoldsBoundFile(dir, r.Target, r))
@@ -708,7 +812,7 @@ FileResult CheckJournal(int dir, const std::string& folder, const std::string& j
                                        " is not the new file (the study may have been copied or moved before "
                                        "it was opened again)")
                                    .Message +
-                               WayOut(journal));
+                               WayOut(journal, twoSaves()));
     }
     return {};
 }
@@ -835,7 +939,7 @@ FileResult CommitFiles(const std::string& codebookPath, std::span<SafeFileWriter
         r.Checked = r.Bound = true;
         r.Inode = static_cast<uint64_t>(st.st_ino);
         // What the new file replaces, as it is now.
-        if (!TargetStateOf(AT_FDCWD, target, r)) {
+        if (!TargetStateOf(AT_FDCWD, target, r, true)) {
             const int err = errno;
             return fail(FileFailure("Cannot read " + Quoted(w->TargetPath()) + ": " + std::strerror(err)));
         }

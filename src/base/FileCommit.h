@@ -53,11 +53,14 @@ inline FileResult CommitFiles(const std::string& codebookPath,
 // file that is not a writer's temporary of it or not the very file the save
 // wrote, or when a new file is gone and its target is not the new file (a
 // study copied or moved half-way), or when a target was written or replaced
-// since (its contents or status changed, a status change that only gave it
-// another name aside), or was removed since from a folder that now holds
-// another study. Journals of earlier versions bound nothing and are refused. Then removes what a change cut
-// short before its journal left: temporaries of the study's own files that no writer holds and no other
-// study's journal names.
+// since (where its inode and times are not as the journal recorded, its
+// contents decide: a chmod, or a second name given or taken away, changes
+// nothing), or was removed since from a folder that now holds another study.
+// A refusal's way out never leaves the study's files of two saves: where the
+// change was cut short half-way, it says which files hold which. Journals of
+// earlier versions bound nothing and are refused. Then removes what a change
+// cut short before its journal left: temporaries of the study's own files
+// that no writer holds and no other study's journal names.
 FileResult FinishInterruptedCommit(const std::string& codebookPath);
 
 // The writers of one change, owned here.
@@ -78,6 +81,7 @@ private:
     std::vector<std::unique_ptr<SafeFileWriter>> writers_;
 };
 
-// For tests that stop the process in the middle of a commit: called after
-// each rename with the number of files renamed so far. Null in the program.
+// For tests that stop the process in the middle of a commit: called before
+// the first rename and after each with the number of files renamed so far.
+// Null in the program.
 void SetCommitRenameHook(void (*hook)(size_t renamed));

@@ -111,7 +111,7 @@ bool DataFileStore::Acquire(short type, int64_t start, int64_t length) {
     }
 }
 
-bool DataFileStore::OpenFile() {
+bool DataFileStore::OpenFile(bool create) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         // A data file that is a link out of the study's folder, or to
         // another study's file, is read through it but never written: every
@@ -123,8 +123,9 @@ bool DataFileStore::OpenFile() {
         // A named pipe or a device is refused before anything waits on it.
         int error = 0;
         const FileResult opened =
-            writable ? OpenRegularFile(target, O_RDWR | O_CREAT | O_NOFOLLOW, fd_, 0666, &error)
-                     : OpenRegularFile(path_, O_RDONLY, fd_, 0, &error);
+            writable
+                ? OpenRegularFile(target, O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW, fd_, 0666, &error)
+                : OpenRegularFile(path_, O_RDONLY, fd_, 0, &error);
         if (!opened) {
             fd_ = -1;
             return Fail("The data file cannot be opened." + std::string(kCrLf) + std::string(kCrLf) + path_ +
@@ -149,7 +150,7 @@ bool DataFileStore::Open(const std::string& path) {
     error_.clear();
     cancelled_ = false;
     replaced_ = false;
-    return OpenFile();
+    return OpenFile(true);
 }
 
 void DataFileStore::Adopt(DataFileStore& other) {
@@ -261,6 +262,16 @@ std::string DataFileStore::SecondNameRefusal() const {
            " (copy " + (one ? "its" : "their") + " file first if you need it), then try again.";
 }
 
+std::string DataFileStore::RemovedMessage(std::string_view notDone) const {
+    return "The data file was removed by another program while it was open. " + std::string(notDone) +
+           std::string(kCrLf) + std::string(kCrLf) + path_;
+}
+
+bool DataFileStore::Removed() const {
+    struct stat named {};
+    return ::stat(path_.c_str(), &named) != 0 && errno == ENOENT;
+}
+
 bool DataFileStore::StillCurrent() {
     struct stat mine {};
     struct stat named {};
@@ -305,9 +316,14 @@ bool DataFileStore::Put(int32_t recordLength, int32_t& recordNumber, std::string
     if (!writeRefusal_.empty()) return Fail(writeRefusal_);
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!StillCurrent()) {
+            // A file removed under the store is not made again: a record
+            // stored into a new empty file would be record 1 of a study that
+            // lost all the others.
+            if (Removed())
+                return Fail(RemovedMessage("The record was not stored, and no new data file was made."));
             replaced_ = true;
             Close();
-            if (!OpenFile()) return false;
+            if (!OpenFile(false)) return false;
             if (!append) {
                 return Fail("The data file was replaced by another program after this record was read." +
                             std::string(kCrLf) + std::string(kCrLf) + "The record was not stored. Record" +
@@ -363,6 +379,15 @@ bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& 
         bool ignored = false;
         TryLock(F_RDLCK, kDataOpenMarkOffset, 1, ignored);
     };
+    // The compacted records take the name: they must be of the file that has
+    // it, and a file removed under the store is not made again.
+    if (!StillCurrent()) {
+        release();
+        if (Removed()) return Fail(RemovedMessage("It was not compacted, and no new data file was made."));
+        return Fail(
+            "The data file was replaced by another program since it was opened; it was not compacted. "
+            "Open it again to compact it.");
+    }
     // The records are read here directly: the block layer's own read locks
     // would give up parts of the write lock this descriptor holds.
     struct stat info {};
@@ -436,5 +461,5 @@ bool DataFileStore::Compact(int32_t recordLength, int32_t& eliminated, int32_t& 
                     std::string(kCrLf) + result.Message);
     }
     Close();
-    return OpenFile();
+    return OpenFile(false);
 }

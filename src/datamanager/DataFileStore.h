@@ -90,6 +90,7 @@ public:
     // or appended (its number handed back in recordNumber) when append is set.
     // A rewrite into a file that was replaced since it was opened is refused
     // (Replaced() tells), as the number may now stand for another record.
+    // A file removed since it was opened is refused and not made again.
     bool Put(int32_t recordLength, int32_t& recordNumber, std::string_view text, bool append);
     // Removes the blank records; refused while another copy has the file open.
     // The store is open on the new file afterwards. `control` gets the
@@ -104,7 +105,12 @@ public:
 
 private:
     bool Fail(std::string message);
-    bool OpenFile();
+    // Opens path_; `create` makes an empty file where there is none (the
+    // first open only: a file removed under the store is not made again).
+    bool OpenFile(bool create);
+    // Whether the file's name is gone (removed under the store).
+    bool Removed() const;
+    std::string RemovedMessage(std::string_view notDone) const;
     // Takes a lock, waiting out contention (asking the waiter).
     bool Acquire(short type, int64_t start, int64_t length);
     bool TryLock(short type, int64_t start, int64_t length, bool& busy);

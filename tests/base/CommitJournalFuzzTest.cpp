@@ -32,6 +32,10 @@ std::vector<std::string> Seeds() {
         "Orvalis commit journal 5\n.Study.dat.orvalis-new-Hrd123\nStudy.dat\n7 0123456789abcdef 2049 "
         "1311234\nno target\n@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n@OUTSIDE@/victim.dat\n7 "
         "0123456789abcdef 2049 1311234\ntarget 2049 1311234 21 1700000000 0 1700000000 0 1\nend\n",
+        "Orvalis commit journal 6\n.Study.dat.orvalis-new-Hrd123\nStudy.dat\n7 0123456789abcdef 2049 "
+        "1311234\ntarget 2049 1311234 9 1700000000 0 1700000000 0 1 0123456789abcdef\n"
+        "@OUTSIDE@/.victim.dat.orvalis-new-Pay123\n@OUTSIDE@/victim.dat\n7 0123456789abcdef 2049 "
+        "1311234\ntarget 2049 1311234 21 1700000000 0 1700000000 0 1 unread\nend\n",
         "Orvalis commit journal 2\n.Study.dat.orvalis-new-Pay123\nStudy.dat\n7 0123456789abcdef\nend\n",
         "Orvalis commit journal\n@STUDY@/.Study.dat.orvalis-new-Pay123\n@STUDY@/Study.dat\nend\n",
         "Orvalis commit journal 2\n.Study.dat.orvalis-new-Lnk123\nStudy.dat\n7 0000000000000000\n"

@@ -125,6 +125,23 @@ struct CutShort {
         return {};
     }
 
+    // What a refusal says of the study in `in` when the change was cut short
+    // after `renamed` of its renames (the files in their order), the journal
+    // being `journal`: empty when none or all were renamed.
+    std::string HalfWay(size_t renamed, const std::string& in, const std::string& journal) const {
+        if (renamed == 0 || renamed >= names.size()) return {};
+        const auto listed = [&](size_t from, size_t to) {
+            std::string text;
+            for (size_t i = from; i < to; ++i)
+                text += std::string(i == from ? "" : i + 1 == to ? " and " : ", ") + '"' + Path(i, in) + '"';
+            return text;
+        };
+        return " The change was cut short half-way: " + listed(0, renamed) +
+               (renamed == 1 ? " holds" : " hold") + " the interrupted save's new contents, " +
+               listed(renamed, names.size()) + (names.size() - renamed == 1 ? " does" : " do") +
+               " not; removing \"" + journal + "\" would leave the study's files of two saves.";
+    }
+
     static inline size_t crashAfter = 0;
     static void KillAfterRename(size_t renamed) {
         if (renamed == crashAfter) raise(SIGKILL);
@@ -287,11 +304,16 @@ TEST(CommitJournal, ACopiedChangeIsNeverFinishedButTheOriginalIs) {
         EXPECT_FALSE(r.Ok);
         const std::string journal = CommitJournalPath(study.Path(0, copy));
         EXPECT_EQ(r.Message.rfind("The unfinished change \"" + journal + "\" ", 0), 0u) << r.Message;
-        EXPECT_NE(r.Message.find("Nothing was changed. To finish the change, open the study where it was "
-                                 "saved; to open this study as it is, remove \"" +
-                                 journal + "\"."),
-                  std::string::npos)
-            << r.Message;
+        // Removing the journal keeps the copy as it is, which is of two saves
+        // where it was copied half-way: then that is said, and not offered.
+        const std::string half = study.HalfWay(renamed, copy, journal);
+        const std::string wayOut =
+            half.empty()
+                ? "Nothing was changed. To finish the change, open the study where it was saved; to "
+                  "open this study as it is, remove \"" +
+                      journal + "\"."
+                : "Nothing was changed. To finish the change, open the study where it was saved." + half;
+        EXPECT_EQ(r.Message.substr(r.Message.size() - std::min(r.Message.size(), wayOut.size())), wayOut);
         EXPECT_EQ(Contents(copy), copied) << "the copy is left as it came";
 
         const FileResult original = FinishInterruptedCommit(study.Path(0));
@@ -650,24 +672,37 @@ TEST(CommitJournal, LargeJournalsBesideAStudyAreNotRead) {
 
 // A folder copied as links (cp -al, or a tool that merges equal files) while
 // a save of its study waited: every waiting new file has a second name, but
-// is still the very file the save wrote, so the save is finished; the linked
-// copy keeps its files as they were.
-TEST(CommitJournal, ASaveOfAFolderCopiedAsLinksIsStillFinished) {
-    for (size_t renamed = 1; renamed <= 2; ++renamed) {
-        SCOPED_TRACE("killed after rename " + std::to_string(renamed));
-        CutShort study(renamed);
-        const std::string copy = study.dir.File("linked");
-        ASSERT_EQ(std::system(("cp -al '" + study.folder + "' '" + copy + "'").c_str()), 0);
-        struct stat st {};
-        ASSERT_EQ(stat(study.Waiting(2).c_str(), &st), 0);
-        ASSERT_EQ(st.st_nlink, 2u);
-        const auto copied = Contents(copy);
+// is still the very file the save wrote, so the save is finished in either
+// folder, whichever is opened first; the other keeps its files as they were
+// until it is opened, and then finishes its own (the first one's renames
+// changed the status of the files the two shared, not what they hold).
+TEST(CommitJournal, ASaveOfAFolderCopiedAsLinksIsFinishedInBoth) {
+    for (const bool originalFirst : {true, false}) {
+        for (size_t renamed = 0; renamed <= 2; ++renamed) {
+            SCOPED_TRACE(std::string(originalFirst ? "the original" : "the copy") +
+                         " opened first, killed after " + std::to_string(renamed) + " renames");
+            CutShort study(renamed);
+            const std::string copy = study.dir.File("linked");
+            ASSERT_EQ(std::system(("cp -al '" + study.folder + "' '" + copy + "'").c_str()), 0);
+            struct stat st {};
+            ASSERT_EQ(stat(study.Waiting(2).c_str(), &st), 0);
+            ASSERT_EQ(st.st_nlink, 2u);
+            const std::string first = originalFirst ? study.folder : copy;
+            const std::string second = originalFirst ? copy : study.folder;
+            const auto secondBefore = Contents(second);
 
-        const FileResult r = FinishInterruptedCommit(study.Path(0));
-        ASSERT_TRUE(r) << r.Message;
-        study.ExpectNew();
-        EXPECT_EQ(Contents(study.folder).size(), 3u) << "no journal and no new file left";
-        EXPECT_EQ(Contents(copy), copied) << "the linked copy is left as it was";
+            const FileResult r = FinishInterruptedCommit(study.Path(0, first));
+            ASSERT_TRUE(r) << r.Message;
+            study.ExpectNew(first);
+            EXPECT_EQ(Contents(first).size(), 3u) << "no journal and no new file left";
+            EXPECT_EQ(Contents(second), secondBefore) << "the other folder is left as it was";
+
+            const FileResult then = FinishInterruptedCommit(study.Path(0, second));
+            ASSERT_TRUE(then) << then.Message;
+            study.ExpectNew(second);
+            EXPECT_EQ(Contents(second).size(), 3u) << "no journal and no new file left";
+            study.ExpectNew(first);
+        }
     }
 }
 
@@ -715,6 +750,22 @@ TEST(CommitJournal, AWaitingFileWrittenAgainIsNotFinished) {
     }
 }
 
+namespace {
+
+// Writes into the study's third file in place and sets its time back.
+void WriteKeepingItsTime(const CutShort& study) {
+    const std::string target = study.Path(2);
+    const std::string mark = study.dir.File("mark");
+    ASSERT_EQ(std::system(("touch -r '" + target + "' '" + mark + "'").c_str()), 0);
+    const int fd = open(target.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "written", 7, 0), 7);
+    close(fd);
+    ASSERT_EQ(std::system(("touch -r '" + mark + "' '" + target + "'").c_str()), 0);
+}
+
+} // namespace
+
 // A file the user put back by hand after a save was cut short (copied over
 // it, its size and inode kept, its time too or set back), or replaced, or
 // made where there was none, is not overwritten by the next open: the change
@@ -734,17 +785,7 @@ TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
          },
          false},
         {"written in place, its time set back (touch -r)", false,
-         [](const CutShort& study) {
-             const std::string target = study.Path(2);
-             const std::string mark = study.dir.File("mark");
-             ASSERT_EQ(std::system(("touch -r '" + target + "' '" + mark + "'").c_str()), 0);
-             const int fd = open(target.c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(pwrite(fd, "written", 7, 0), 7);
-             close(fd);
-             ASSERT_EQ(std::system(("touch -r '" + mark + "' '" + target + "'").c_str()), 0);
-         },
-         false},
+         [](const CutShort& study) { WriteKeepingItsTime(study); }, false},
         {"copied over keeping the time (cp -p)", false,
          [](const CutShort& study) {
              const std::string target = study.Path(2);
@@ -758,6 +799,14 @@ TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
         {"made where there was none", true,
          [](const CutShort& study) { study.dir.Write("study/Study.pro", "made since\r\n"); }, false},
         {"removed", false, [](const CutShort& study) { ASSERT_TRUE(fs::remove(study.Path(2))); }, true},
+        // Its status or times changed, not what it holds.
+        {"given other permissions (chmod)", false,
+         [](const CutShort& study) { ASSERT_EQ(chmod(study.Path(2).c_str(), 0640), 0); }, true},
+        {"touched, its contents as they were", false,
+         [](const CutShort& study) { ASSERT_EQ(std::system(("touch '" + study.Path(2) + "'").c_str()), 0); },
+         true},
+        {"put back as it was, as another file", false,
+         [](const CutShort& study) { ASSERT_TRUE(ReplaceFile(study.Path(2), study.oldContents[2])); }, true},
         {"left alone", false, [](const CutShort&) {}, true},
         {"left missing", true, [](const CutShort&) {}, true},
     };
@@ -786,62 +835,103 @@ TEST(CommitJournal, ATargetChangedSinceTheCrashIsNotReplaced) {
             continue;
         }
         EXPECT_FALSE(r.Ok);
-        EXPECT_EQ(r.Message, "The unfinished change \"" + journal + "\" would replace \"" + study.Path(2) +
-                                 "\", which has changed since the change was cut short (it may have been put "
-                                 "back or written by hand). Nothing was changed. To keep it and open the "
-                                 "study as it is, remove \"" +
-                                 journal + "\".");
+        EXPECT_EQ(
+            r.Message.rfind("The unfinished change \"" + journal + "\" would replace \"" + study.Path(2) +
+                                "\", which has changed since the change was cut short (it may have been "
+                                "put back or written by hand). Nothing was changed.",
+                            0),
+            0u)
+            << r.Message;
         EXPECT_EQ(Contents(study.folder), before);
     }
 }
 
-// A journal of the previous version, which recorded no time of a change of
-// status of its targets, still finishes a change whose targets were left
-// alone; a target whose status changed after the journal was written (its
-// contents written with their time set back) counts as changed.
-TEST(CommitJournal, AJournalOfThePreviousVersionKnowsAChangedFile) {
-    for (const bool touched : {false, true}) {
-        SCOPED_TRACE(touched ? "written, its time set back" : "left alone");
-        CutShort study(1);
+// The way out a refused change offers never leaves the study's files of two
+// saves. Cut short before its renames, the file changed since is kept by
+// removing the journal: the study as it was before the save. Cut short
+// half-way, some files are new already: the message says which, and that
+// removing the journal would leave the study so, and offers to finish the
+// change with the changed file moved aside.
+TEST(CommitJournal, AWayOutNeverLeavesAStudyOfTwoSaves) {
+    for (size_t renamed = 0; renamed <= 2; ++renamed) {
+        SCOPED_TRACE("killed after " + std::to_string(renamed) + " renames");
+        CutShort study(renamed);
+        const std::string putBack = study.dir.Write("backup/Study.pro", std::string(5000, 'r'));
+        ASSERT_EQ(std::system(("cp '" + putBack + "' '" + study.Path(2) + "'").c_str()), 0);
         const std::string journal = CommitJournalPath(study.Path(0));
-        // The journal as the previous version wrote it: each target's device,
-        // inode, size and time of its last change of contents.
-        std::string text = Read(journal);
-        ASSERT_EQ(text.rfind("Orvalis commit journal 5\n", 0), 0u) << text;
-        text.replace(text.find('5'), 1, "4");
-        for (size_t at = text.find("\ntarget "); at != std::string::npos;
-             at = text.find("\ntarget ", at + 1)) {
-            size_t field = at + 1;
-            for (int i = 0; i < 6; ++i)
-                field = text.find(' ', field) + 1;
-            text.erase(field - 1, text.find('\n', field) - field + 1);
-        }
-        ASSERT_TRUE(ReplaceFile(journal, text));
-        if (touched) {
-            // Past the clock tick the journal was written in.
-            usleep(50000);
-            const std::string target = study.Path(2);
-            const std::string mark = study.dir.File("mark");
-            ASSERT_EQ(std::system(("touch -r '" + target + "' '" + mark + "'").c_str()), 0);
-            const int fd = open(target.c_str(), O_WRONLY);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(pwrite(fd, "written", 7, 0), 7);
-            close(fd);
-            ASSERT_EQ(std::system(("touch -r '" + mark + "' '" + target + "'").c_str()), 0);
-        }
-        const auto before = Contents(study.folder);
         const FileResult r = FinishInterruptedCommit(study.Path(0));
-        if (!touched) {
-            ASSERT_TRUE(r) << r.Message;
-            study.ExpectNew();
+        EXPECT_FALSE(r.Ok);
+        const std::string refused =
+            "The unfinished change \"" + journal + "\" would replace \"" + study.Path(2) +
+            "\", which has changed since the change was cut short (it may have been put "
+            "back or written by hand). Nothing was changed.";
+        if (renamed == 0) {
+            EXPECT_EQ(r.Message,
+                      refused + " To keep it and open the study as it is, remove \"" + journal + "\".");
+            ASSERT_TRUE(fs::remove(journal));
+            ASSERT_TRUE(FinishInterruptedCommit(study.Path(0)));
+            EXPECT_EQ(Read(study.Path(0)), study.oldContents[0]);
+            EXPECT_EQ(Read(study.Path(1)), study.oldContents[1]);
+            EXPECT_EQ(Read(study.Path(2)), std::string(5000, 'r'));
+            EXPECT_EQ(Contents(study.folder).size(), 3u) << "the new files went with the journal";
             continue;
         }
-        EXPECT_FALSE(r.Ok);
-        EXPECT_NE(r.Message.find("would replace \"" + study.Path(2) + "\", which has changed since"),
-                  std::string::npos)
-            << r.Message;
-        EXPECT_EQ(Contents(study.folder), before);
+        EXPECT_EQ(r.Message, refused + " To finish the change, move \"" + study.Path(2) +
+                                 "\" elsewhere (keep it if you need it) and open the study again." +
+                                 study.HalfWay(renamed, study.folder, journal));
+        const std::string kept = study.dir.File("kept.pro");
+        ASSERT_EQ(rename(study.Path(2).c_str(), kept.c_str()), 0);
+        const FileResult finished = FinishInterruptedCommit(study.Path(0));
+        ASSERT_TRUE(finished) << finished.Message;
+        study.ExpectNew();
+        EXPECT_EQ(Read(kept), std::string(5000, 'r'));
     }
+}
+
+// Journals of earlier versions, which recorded no checksum of their targets
+// (and the one before, no time of a change of status either), still finish
+// a change whose targets were left alone; a target whose status changed
+// after the journal was written (its contents written with their time set
+// back) counts as changed.
+TEST(CommitJournal, AJournalOfAnEarlierVersionKnowsAChangedFile) {
+    for (const int version : {4, 5})
+        for (const bool touched : {false, true}) {
+            SCOPED_TRACE("version " + std::to_string(version) +
+                         (touched ? ", written, its time set back" : ", left alone"));
+            CutShort study(1);
+            const std::string journal = CommitJournalPath(study.Path(0));
+            // The journal as that version wrote it: each target's device, inode,
+            // size and time of its last change of contents, and in version 5 the
+            // time of its last change of status and its number of names.
+            std::string text = Read(journal);
+            ASSERT_EQ(text.rfind("Orvalis commit journal 6\n", 0), 0u) << text;
+            text.replace(text.find('6'), 1, std::to_string(version));
+            for (size_t at = text.find("\ntarget "); at != std::string::npos;
+                 at = text.find("\ntarget ", at + 1)) {
+                size_t field = at + 1;
+                for (int i = 0; i < (version == 4 ? 6 : 9); ++i)
+                    field = text.find(' ', field) + 1;
+                text.erase(field - 1, text.find('\n', field) - field + 1);
+            }
+            ASSERT_TRUE(ReplaceFile(journal, text));
+            if (touched) {
+                // Past the clock tick the journal was written in.
+                usleep(50000);
+                WriteKeepingItsTime(study);
+            }
+            const auto before = Contents(study.folder);
+            const FileResult r = FinishInterruptedCommit(study.Path(0));
+            if (!touched) {
+                ASSERT_TRUE(r) << r.Message;
+                study.ExpectNew();
+                continue;
+            }
+            EXPECT_FALSE(r.Ok);
+            EXPECT_NE(r.Message.find("would replace \"" + study.Path(2) + "\", which has changed since"),
+                      std::string::npos)
+                << r.Message;
+            EXPECT_EQ(Contents(study.folder), before);
+        }
 }
 
 // A target removed after the save was cut short is made again by the next
@@ -885,12 +975,16 @@ TEST(CommitJournal, ARemovedTargetIsNotMadeAgainInAnotherStudysFolder) {
             continue;
         }
         EXPECT_FALSE(r.Ok);
+        // Its data file is new already: removing the journal is no way out.
         EXPECT_EQ(r.Message,
                   "The unfinished change \"" + journal + "\" would make \"" + study.Path(2) +
                       "\" again, which was removed since the change was cut short, in a folder that "
                       "now holds another study (\"" +
                       study.dir.File("study/Other.cod") +
-                      "\"). Nothing was changed. To open the study as it is, remove \"" + journal + "\".");
+                      "\"). Nothing was changed. The change was cut short half-way: \"" + study.Path(1) +
+                      "\" holds the interrupted save's new contents, \"" + study.Path(2) + "\" and \"" +
+                      study.Path(0) + "\" do not; removing \"" + journal +
+                      "\" would leave the study's files of two saves.");
         EXPECT_EQ(Contents(study.folder), before);
         EXPECT_FALSE(fs::exists(study.Path(2)));
     }

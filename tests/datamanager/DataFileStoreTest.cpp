@@ -62,6 +62,21 @@ private:
     int fd_;
 };
 
+// Does something once, the first time the store waits for a lock, and then
+// waits on.
+class ActWhileWaiting : public LockWaiter {
+public:
+    explicit ActWhileWaiting(std::function<void()> act) : act_(std::move(act)) {}
+    bool KeepWaiting(int) override {
+        if (act_) std::exchange(act_, nullptr)();
+        return true;
+    }
+    int QuietMilliseconds() const override { return 0; }
+
+private:
+    std::function<void()> act_;
+};
+
 class DataFileStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProgramState(); }
@@ -293,18 +308,6 @@ TEST_F(DataFileStoreTest, ASecondNameRemovedLetsTheNextStoreIn) {
 // nothing. (The other copy's lock is held by the test, which renames the new
 // file in while the store waits and then lets go.)
 TEST_F(DataFileStoreTest, AStoreThatWaitedForTheLockGoesToTheFileOfTheName) {
-    class RenameWhileWaiting : public LockWaiter {
-    public:
-        explicit RenameWhileWaiting(std::function<void()> act) : act_(std::move(act)) {}
-        bool KeepWaiting(int) override {
-            if (act_) std::exchange(act_, nullptr)();
-            return true;
-        }
-        int QuietMilliseconds() const override { return 0; }
-
-    private:
-        std::function<void()> act_;
-    };
     for (const bool append : {true, false}) {
         SCOPED_TRACE(append ? "appended" : "rewritten");
         TempDir folder;
@@ -317,7 +320,7 @@ TEST_F(DataFileStoreTest, AStoreThatWaitedForTheLockGoesToTheFileOfTheName) {
         ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
         OtherCopy other(path);
         ASSERT_TRUE(other.LockData());
-        RenameWhileWaiting waiter([&] {
+        ActWhileWaiting waiter([&] {
             ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
             other.Release();
         });
@@ -345,6 +348,73 @@ TEST_F(DataFileStoreTest, AStoreThatWaitedForTheLockGoesToTheFileOfTheName) {
             EXPECT_EQ(named, std::string("XXXX\r\n") + kDataEndMark);
         }
     }
+}
+
+// A data file removed while the store has it open (before a store, or while
+// the store waits for another copy's lock) is not made again: an appended
+// record, a rewrite and a compaction are refused with why, and no file takes
+// the name. The store goes on once the file is back.
+TEST_F(DataFileStoreTest, ADataFileRemovedUnderTheStoreIsNotMadeAgain) {
+    const std::string records = std::string("AAAA\r\n    \r\nBBBB\r\n") + kDataEndMark;
+    enum class Step { Append, Rewrite, Compact };
+    for (const Step step : {Step::Append, Step::Rewrite, Step::Compact}) {
+        for (const bool whileWaiting : {false, true}) {
+            SCOPED_TRACE(std::string(step == Step::Append    ? "appended"
+                                     : step == Step::Rewrite ? "rewritten"
+                                                             : "compacted") +
+                         (whileWaiting ? ", removed while the lock is waited for" : ", removed before"));
+            TempDir folder;
+            const std::string path = folder.Write("Study.dat", records);
+            DataFileStore store;
+            ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
+            OtherCopy other(path);
+            ActWhileWaiting waiter([&] {
+                ASSERT_EQ(::unlink(path.c_str()), 0);
+                other.Release();
+            });
+            if (whileWaiting) {
+                ASSERT_TRUE(other.LockData());
+                store.SetWaiter(&waiter);
+            } else {
+                ASSERT_EQ(::unlink(path.c_str()), 0);
+            }
+            int32_t number = step == Step::Append ? 0 : 2;
+            int32_t eliminated = 0, kept = 0;
+            const bool done = step == Step::Compact ? store.Compact(6, eliminated, kept)
+                                                    : store.Put(6, number, "ZZZZ", step == Step::Append);
+            EXPECT_FALSE(done);
+            EXPECT_EQ(store.ErrorMessage(),
+                      "The data file was removed by another program while it was open. " +
+                          std::string(step == Step::Compact
+                                          ? "It was not compacted, and no new data file was made."
+                                          : "The record was not stored, and no new data file was made.") +
+                          "\r\n\r\n" + path);
+            EXPECT_FALSE(std::filesystem::exists(path)) << "a new file was made";
+            EXPECT_TRUE(folder.Entries().empty());
+
+            // Put back, the file takes the next record.
+            folder.Write("Study.dat", records);
+            number = 0;
+            ASSERT_TRUE(store.Put(6, number, "CCCC", true)) << store.ErrorMessage();
+            EXPECT_EQ(number, 4);
+        }
+    }
+    // A compaction of a file replaced since it was opened would put the old
+    // file's records in the new one's place: refused, the new file kept.
+    TempDir folder;
+    const std::string path = folder.Write("Study.dat", records);
+    DataFileStore store;
+    ASSERT_TRUE(store.Open(path)) << store.ErrorMessage();
+    const std::string replacement = std::string("XXXX\r\n    \r\n") + kDataEndMark;
+    ASSERT_EQ(std::rename(folder.Write("new.dat", replacement).c_str(), path.c_str()), 0);
+    int32_t eliminated = 0, kept = 0;
+    EXPECT_FALSE(store.Compact(6, eliminated, kept));
+    EXPECT_EQ(store.ErrorMessage(),
+              "The data file was replaced by another program since it was opened; it was "
+              "not compacted. Open it again to compact it.");
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, replacement);
 }
 
 // A data file that is a named pipe is refused when it is opened, saying
