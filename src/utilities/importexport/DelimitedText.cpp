@@ -499,6 +499,7 @@ void DelimitedReader::DecodeUtf16() {
     utf16Text_.Feed(raw_, text);
     raw_.clear();
     if (eof_) utf16Text_.Finish(text);
+    if (!nulSeen_ && std::memchr(text.data(), 0, text.size())) nulSeen_ = true;
     if (buffer_.size() < end_ + text.size()) buffer_.resize(end_ + text.size());
     std::memcpy(buffer_.data() + end_, text.data(), text.size());
     end_ += text.size();
@@ -528,7 +529,21 @@ bool DelimitedReader::Next(RecordFields& fields) {
         }
         if (r == Parse::Empty) continue;
         if (endMark) ended_ = true;
+        if (__builtin_expect(nulSeen_ || !fields.nuls.empty(), 0)) BlankNuls(fields);
         return true;
+    }
+}
+
+void DelimitedReader::BlankNuls(RecordFields& fields) {
+    fields.nuls.clear();
+    for (size_t i = 0; i < fields.count; ++i) {
+        const std::string_view v = fields.views[i];
+        if (!std::memchr(v.data(), 0, v.size())) continue;
+        // (The view is of the reader's buffer or of the record's own
+        // strings, both the reader's to change.)
+        fields.nuls.push_back({i, BlankNulCharacters(const_cast<char*>(v.data()), v.size())});
+        // A number's blanks go as the blanks around it do.
+        fields.trimmed = false;
     }
 }
 
@@ -1427,9 +1442,19 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     std::vector<Cp1252Changes> headerLosses(static_cast<size_t>(varCount));
     // The changes of the current record's fields, by field (none: null).
     std::vector<const Cp1252Changes*> changeOf(static_cast<size_t>(varCount), nullptr);
+    // By variable, the NUL characters of its values and of its header.
+    std::vector<NulCharacters> nulLosses(static_cast<size_t>(varCount));
+    std::vector<size_t> headerNuls(static_cast<size_t>(varCount));
     std::string fitted;
     while (second.Next(fields)) {
         ++line;
+        for (const RecordFields::Nuls& n : fields.nuls) {
+            if (n.field >= nulLosses.size()) continue; // refused whole
+            if (!(header && line == 1))
+                nulLosses[n.field].Add(line, n.count);
+            else if (!request.UseExistingCodebook)
+                headerNuls[n.field] = n.count;
+        }
         for (const RecordFields::Changed& c : fields.changed)
             if (c.field < changeOf.size())
                 changeOf[c.field] = &c.changes; // a field past them is refused whole
@@ -1609,6 +1634,9 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                      " not read as UTF-8, written as ?";
             n += "." + end;
         }
+        if (headerNuls[f] != 0)
+            n += where(1, f) + "The header held " + NulCharactersText(static_cast<int64_t>(headerNuls[f])) +
+                 "." + end;
         if (f < exponents.size() && exponents[f].count != 0 && exponents[f].numbersOnly &&
             columns[f + 1].text) {
             const ExponentNumbers& e = exponents[f];
@@ -1619,7 +1647,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                                                "of them here (") +
                  e.first + "), and a number is read in plain decimals only." + end;
         }
-        n += CharacterLossNotes(losses[f], [&](int64_t record) { return where(record, f); });
+        const auto at = [&](int64_t record) { return where(record, f); };
+        n += CharacterLossNotes(losses[f], at) + NulCharacterNote(nulLosses[f], at);
         variableNotes.Add(n);
     }
     notes.insert(0, variableNotes.Text());

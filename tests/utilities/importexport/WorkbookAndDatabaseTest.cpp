@@ -378,6 +378,19 @@ TEST(DatabaseNames, LegalFieldNamesAndTypes) {
     EXPECT_EQ(LegalFieldName("AGE", "What is your age in years at the last birthday", 1, 1),
               "What_is_your_age_in_years_");
     EXPECT_EQ(LegalFieldName("", "", 7, 0), "Variable_7");
+    // Characters the code page lacks stand as references, each one character
+    // of the name, kept as the letter it is; a text that only looks like one
+    // ("&#65;" is "A" written out) is characters.
+    const std::string lambda = "&#955;";
+    std::string lambdas26;
+    for (int i = 0; i < 26; ++i)
+        lambdas26 += lambda;
+    EXPECT_EQ(LegalFieldName("AGE", "&#919;&#955;&#953;&#954;&#943;&#945;", 1, 1),
+              "&#919;&#955;&#953;&#954;&#943;&#945;");
+    EXPECT_EQ(LegalFieldName(lambdas26 + lambda + lambda, "", 1, 0), lambdas26);
+    EXPECT_EQ(LegalFieldName("1" + lambda + " " + lambda + "?", "", 1, 0),
+              "Q1" + lambda + "_" + lambda + "_");
+    EXPECT_EQ(LegalFieldName("&#65;", "", 1, 0), "Q__65_");
     struct Case {
         std::string format;
         double smallest, largest;
