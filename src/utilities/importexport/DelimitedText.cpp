@@ -529,7 +529,7 @@ bool DelimitedReader::Next(RecordFields& fields) {
         }
         if (r == Parse::Empty) continue;
         if (endMark) ended_ = true;
-        if (__builtin_expect(nulSeen_ || !fields.nuls.empty(), 0)) BlankNuls(fields);
+        if (__builtin_expect(nulSeen_, 0)) BlankNuls(fields);
         return true;
     }
 }
@@ -1406,6 +1406,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
 
     DelimitedReader second;
     if (!second.Open(textPath, delimiter, settings.Encoding)) return notOpened(second);
+    // (What the first reading found; a reader lists NULs only once it has met one.)
+    fields.nuls.clear();
     std::string notes;
     std::string record;
     int64_t line = 0;

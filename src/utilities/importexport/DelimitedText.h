@@ -33,7 +33,7 @@ struct RecordFields {
     };
     std::vector<Changed> changed;
     // The fields that held NUL characters (a UTF-16 file's), each now a
-    // blank, and how many.
+    // blank, and how many; kept as they are by a reader that has met none.
     struct Nuls {
         size_t field;
         size_t count;

@@ -50,11 +50,11 @@ protected:
 };
 
 // Python's sqlite3 keeps a NUL inside a text, in a UTF-8 and a UTF-16
-// database, and writes UTF-16 text files with one in a name and in values;
-// a WITHOUT ROWID table's key may be a text longer than a field (one with a
-// NUL before its letters); a REAL column holds infinities. Each file's
-// records are the data file's lines; the report says what became of each
-// value that does not come in as it stands.
+// database, and writes UTF-16 text files with one in a name and in values
+// (and one far into the file); a WITHOUT ROWID table's key may be a text
+// longer than a field (one with a NUL before its letters); a REAL column
+// holds infinities. Each file's records are the data file's lines; the
+// report says what became of each value that does not come in as it stands.
 TEST_F(ForeignCharacters, NulsInfinitiesAndLongKeysComeInSaid) {
     RunPythonIn(
         dir,
@@ -69,6 +69,8 @@ TEST_F(ForeignCharacters, NulsInfinitiesAndLongKeysComeInSaid) {
         "    db.commit(); db.close()\n"
         "with open(p('nul16.txt'), 'w', encoding='utf-16', newline='') as f:\n"
         "    f.write('x\\0y\\tn\\tm\\r\\n' + ''.join('%s\\t%s\\t%s\\r\\n' % r for r in rows))\n"
+        "with open(p('far16.txt'), 'w', encoding='utf-16', newline='') as f:\n"
+        "    f.write('a\\r\\n' + ('x' * 20 + '\\r\\n') * 40000 + 'y\\0\\r\\n')\n"
         "db = sqlite3.connect(p('inf.db'))\n"
         "db.execute('CREATE TABLE t (r REAL, n INTEGER)')\n"
         "db.executemany('INSERT INTO t VALUES (?, ?)', [(1.5, 1), (float('inf'), 2), (-float('inf'), 3)])\n"
@@ -87,6 +89,10 @@ TEST_F(ForeignCharacters, NulsInfinitiesAndLongKeysComeInSaid) {
         "1 NUL character (code 0), written as a blank, in 1 value of this variable, the first of them here." +
         end;
     const std::string nulRows = std::string("ab cd1 \r\n") + " zz  27\r\n" + "plain38\r\n";
+    std::string far;
+    for (int i = 0; i < 40000; ++i)
+        far += std::string(20, 'x') + "\r\n";
+    far += "y" + std::string(19, ' ') + "\r\n";
     const std::string cut = " - The text was longer than 32767 characters (it held ";
     const struct Case {
         const char* file;
@@ -111,6 +117,8 @@ TEST_F(ForeignCharacters, NulsInfinitiesAndLongKeysComeInSaid) {
          nulRows,
          "Record 1 Variable 1 - The header held 1 NUL character (code 0), written as a blank." + end +
              "Record 2 Variable 1 - " + nulValues + "Record 2 Variable 3 - " + nulValue},
+        // Met only far into the file, past what is read at first.
+        {"far16.txt", ImportTabs, {"a"}, far, "Record 40002 Variable 1 - " + nulValue},
         {"inf.db",
          ImportDatabase,
          {"r", "n"},
