@@ -453,6 +453,25 @@ TEST_F(DatabaseTest, ExportWritesTypedTablesTheShellReads) {
     EXPECT_EQ(Sql(dir.File("w.db"), "SELECT count(*) FROM pragma_table_info('Orvalis1')"), "251\n");
 }
 
+// The export by labels names its fields by their characters: a label in
+// Greek is a field named in Greek (as the delimited and workbook exports
+// write it), read back so by Python's sqlite3.
+TEST_F(DatabaseTest, ExportedFieldNamesKeepTheirLetters) {
+    const std::string age = "&#919;&#955;&#953;&#954;&#943;&#945;";
+    WriteStudy(dir, "s",
+               {{"AGE", "N2", 1, age, ""}, {"CITY", "A6", 3, "&#928;&#972;&#955;&#951; (home)?", ""}},
+               {"41Athens"});
+    settings.ExportLabeling = 1;
+    const ConverterOutcome o = ExportDatabase(Names("s", "s.dat", "s.db"), settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(RunPythonIn(dir, "import os, sqlite3, sys\n"
+                               "db = sqlite3.connect(os.path.join(sys.argv[1], 's.db'))\n"
+                               "names = [r[1] for r in db.execute('PRAGMA table_info(Orvalis)')]\n"
+                               "print(ascii(names), db.execute('SELECT * FROM Orvalis').fetchall())\n"),
+              "['\\u0397\\u03bb\\u03b9\\u03ba\\u03af\\u03b1', '\\u03a0\\u03cc\\u03bb\\u03b7__home__'] "
+              "[(41, 'Athens')]\n");
+}
+
 TEST_F(DatabaseTest, ImportListsTablesAndReadsTheChosenOne) {
     if (!HaveSqliteShell()) GTEST_SKIP() << "the sqlite3 shell is not installed";
     Sql(dir.File("in.db"), "CREATE TABLE Answers (id INTEGER, note TEXT, score REAL);"
