@@ -465,9 +465,15 @@ bool DelimitedReader::Fill() {
         consumed_ = 3;
         // A file that says it is UTF-8 is read as UTF-8.
         encoding_ = TextEncoding::Utf8;
+        utf8Marked_ = true;
     }
     if (first_ && (end_ >= 3 || eof_)) first_ = false;
     if (const void* nul = std::memchr(buffer_.data() + before, 0, end_ - before)) {
+        // A file that says it is UTF-8 is text: its NUL is a character.
+        if (utf8Marked_) {
+            nulSeen_ = true;
+            return true;
+        }
         const auto at = static_cast<size_t>(static_cast<const char*>(nul) - buffer_.data());
         failed_ = true;
         refusal_ = "The file is not text: it holds a NUL byte (byte" +

@@ -51,9 +51,9 @@ inline constexpr int kMaxImportColumns = 2000;
 // breaks. Empty lines are no records; a Ctrl-Z ends the text. A file that
 // begins with UTF-8's byte-order mark is read as UTF-8 whatever the encoding
 // asked for, and one that begins with UTF-16's (FF FE or FE FF) as UTF-16. A
-// file that holds a NUL byte without UTF-16's mark is refused: it is no text
-// of one byte a character. A UTF-16 file's NUL character is a blank in its
-// field, and counted (RecordFields::nuls).
+// file that holds a NUL byte without a byte-order mark is refused: it is no
+// text of one byte a character. A NUL character of a file with a mark is a
+// blank in its field, and counted (RecordFields::nuls).
 class DelimitedReader {
 public:
     DelimitedReader() = default;
@@ -91,7 +91,9 @@ private:
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false, ended_ = false, failed_ = false, first_ = true;
     bool utf16_ = false;
-    // The text decoded so far held a NUL character.
+    // The file begins with UTF-8's byte-order mark.
+    bool utf8Marked_ = false;
+    // The text read so far held a NUL character.
     bool nulSeen_ = false;
     // A unit that is no character becomes a byte no UTF-8 holds, read as
     // '?' and counted.

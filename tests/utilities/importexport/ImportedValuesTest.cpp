@@ -392,14 +392,15 @@ TEST_F(ImportedValues, TextLimitsAreCountedInCharacters) {
 }
 
 // Python's sqlite3 keeps a NUL inside a text, in a UTF-8 and a UTF-16
-// database, and writes UTF-16 text files with one in a name and in values
-// (and one far into the file); a WITHOUT ROWID table's key may be a text
-// longer than a field (one with a NUL before its letters); a REAL column
-// holds infinities. Each file's records are the data file's lines; the
-// report says what became of each value that does not come in as it stands.
+// database; Python writes one in a name and in values of UTF-16 text files
+// (and far into one) and of a UTF-8 CSV with its mark. A WITHOUT ROWID
+// table's key may be a text longer than a field (one with a NUL before its
+// letters); a REAL column holds infinities. Each file's records are the data
+// file's lines; the report says what became of each value that does not come
+// in as it stands.
 TEST_F(ImportedValues, NulsInfinitiesAndLongKeysComeInSaid) {
     RunPython(
-        "import os, sqlite3, sys\n"
+        "import csv, os, sqlite3, sys\n"
         "p = lambda name: os.path.join(sys.argv[1], name)\n"
         "rows = [('ab\\0cd', 1, '\\0'), ('\\0zz', 2, 7), ('plain', 3, 8)]\n"
         "for name, encoding in [('nul.db', 'UTF-8'), ('nul16.db', 'UTF-16le')]:\n"
@@ -410,6 +411,8 @@ TEST_F(ImportedValues, NulsInfinitiesAndLongKeysComeInSaid) {
         "    db.commit(); db.close()\n"
         "with open(p('nul16.txt'), 'w', encoding='utf-16', newline='') as f:\n"
         "    f.write('x\\0y\\tn\\tm\\r\\n' + ''.join('%s\\t%s\\t%s\\r\\n' % r for r in rows))\n"
+        "with open(p('nul8.csv'), 'w', encoding='utf-8-sig', newline='') as f:\n"
+        "    csv.writer(f).writerows([['x\\0y', 'n', 'm']] + rows)\n"
         "with open(p('far16.txt'), 'w', encoding='utf-16', newline='') as f:\n"
         "    f.write('a\\r\\n' + ('x' * 20 + '\\r\\n') * 40000 + 'y\\0\\r\\n')\n"
         "db = sqlite3.connect(p('inf.db'))\n"
@@ -430,6 +433,10 @@ TEST_F(ImportedValues, NulsInfinitiesAndLongKeysComeInSaid) {
         "1 NUL character (code 0), written as a blank, in 1 value of this variable, the first of them here." +
         end;
     const std::string nulRows = std::string("ab cd1 \r\n") + " zz  27\r\n" + "plain38\r\n";
+    const std::string databaseReport = "Row 1 Field a - " + nulValues + "Row 1 Field m - " + nulValue;
+    const std::string textReport =
+        "Record 1 Variable 1 - The header held 1 NUL character (code 0), written as a blank." + end +
+        "Record 2 Variable 1 - " + nulValues + "Record 2 Variable 3 - " + nulValue;
     std::string far;
     for (int i = 0; i < 40000; ++i)
         far += std::string(20, 'x') + "\r\n";
@@ -442,22 +449,10 @@ TEST_F(ImportedValues, NulsInfinitiesAndLongKeysComeInSaid) {
         std::string data;
         std::string report;
     } cases[] = {
-        {"nul.db",
-         ImportDatabase,
-         {"a", "n", "m"},
-         nulRows,
-         "Row 1 Field a - " + nulValues + "Row 1 Field m - " + nulValue},
-        {"nul16.db",
-         ImportDatabase,
-         {"a", "n", "m"},
-         nulRows,
-         "Row 1 Field a - " + nulValues + "Row 1 Field m - " + nulValue},
-        {"nul16.txt",
-         ImportTabs,
-         {"x y", "n", "m"},
-         nulRows,
-         "Record 1 Variable 1 - The header held 1 NUL character (code 0), written as a blank." + end +
-             "Record 2 Variable 1 - " + nulValues + "Record 2 Variable 3 - " + nulValue},
+        {"nul.db", ImportDatabase, {"a", "n", "m"}, nulRows, databaseReport},
+        {"nul16.db", ImportDatabase, {"a", "n", "m"}, nulRows, databaseReport},
+        {"nul16.txt", ImportTabs, {"x y", "n", "m"}, nulRows, textReport},
+        {"nul8.csv", ImportCsv, {"x y", "n", "m"}, nulRows, textReport},
         // Met only far into the file, past what is read at first.
         {"far16.txt", ImportTabs, {"a"}, far, "Record 40002 Variable 1 - " + nulValue},
         {"inf.db",
