@@ -351,6 +351,20 @@ std::string NumberText(double value) {
     return Str(value);
 }
 
+// Counts a record's NULs by variable: a value's as its variable's; the
+// header's of a new study as its name's (an existing study's names stay).
+[[gnu::cold, gnu::noinline]] void CountNuls(const RecordFields& fields, int64_t line, bool headerLine,
+                                            bool newNames, std::vector<NulCharacters>& values,
+                                            std::vector<size_t>& names) {
+    for (const RecordFields::Nuls& n : fields.nuls) {
+        if (n.field >= values.size()) continue; // refused whole
+        if (!headerLine)
+            values[n.field].Add(line, n.count);
+        else if (newNames)
+            names[n.field] = n.count;
+    }
+}
+
 // A decimal in CanonicalDecimal's form rounded half away from zero to
 // `decimals` places, in that form again.
 std::string RoundedDecimal(std::string exact, int decimals) {
@@ -1456,13 +1470,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     std::string fitted;
     while (second.Next(fields)) {
         ++line;
-        for (const RecordFields::Nuls& n : fields.nuls) {
-            if (n.field >= nulLosses.size()) continue; // refused whole
-            if (!(header && line == 1))
-                nulLosses[n.field].Add(line, n.count);
-            else if (!request.UseExistingCodebook)
-                headerNuls[n.field] = n.count;
-        }
+        if (__builtin_expect(!fields.nuls.empty(), 0))
+            CountNuls(fields, line, header && line == 1, !request.UseExistingCodebook, nulLosses, headerNuls);
         for (const RecordFields::Changed& c : fields.changed)
             if (c.field < changeOf.size())
                 changeOf[c.field] = &c.changes; // a field past them is refused whole
