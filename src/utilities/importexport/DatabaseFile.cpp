@@ -163,13 +163,28 @@ std::string LegalFieldName(const std::string& name, const std::string& label, in
                            int16_t exportLabeling) {
     std::string text = exportLabeling != 0 ? (label.empty() ? name : label) : (name.empty() ? label : name);
     if (text.empty()) text = "Variable " + IntegerText(variable);
-    if (static_cast<unsigned char>(text[0]) < 65) text.insert(0, "Q");
-    if (text.size() > 26) text.resize(26);
-    for (char& c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 48 || std::string_view(":;<=>?@[\\]^").find(c) != std::string_view::npos) c = '_';
+    // The rule is applied to characters: a reference stands for the one
+    // character the code page lacks (a letter of another script stays that
+    // letter), and its code is that character's.
+    const auto characterAt = [&text](size_t at, size_t& length) -> char32_t {
+        char32_t cp = 0;
+        length = text[at] == '&' ? KeptReferenceAt(text, at, cp) : 0;
+        if (length != 0) return cp;
+        length = 1;
+        return static_cast<unsigned char>(text[at]);
+    };
+    size_t length = 0;
+    if (characterAt(0, length) < 65) text.insert(0, "Q");
+    std::string legal;
+    for (size_t at = 0, characters = 0; at < text.size() && characters < 26; at += length, ++characters) {
+        const char32_t c = characterAt(at, length);
+        if (c < 48 || (c < 128 &&
+                       std::string_view(":;<=>?@[\\]^").find(static_cast<char>(c)) != std::string_view::npos))
+            legal.push_back('_');
+        else
+            legal.append(text, at, length);
     }
-    return text;
+    return legal;
 }
 
 std::string DatabaseColumnType(const std::string& format, double smallest, double largest, int decimals) {
@@ -258,7 +273,8 @@ ConverterOutcome ExportDatabase(const ConverterRequest& request, const Converter
                 insert += ", ";
             }
             firstColumn = false;
-            create += QuotedIdentifier(Cp1252ToUtf8(cb.VarNames[v])) + " " + types[static_cast<size_t>(v)];
+            create +=
+                QuotedIdentifier(Cp1252KeptToUtf8(cb.VarNames[v])) + " " + types[static_cast<size_t>(v)];
             insert += "?";
         }
         create += ")";
@@ -574,12 +590,16 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
         void operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
     };
     std::vector<std::unique_ptr<sqlite3_value, FreeValue>> lastKey;
+    // (A text key is held whole, however long it was read: the bound is
+    // raised while it is bound.)
     const auto bindKey = [&](sqlite3_stmt* s) {
+        sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxKeyedValueBytes);
         for (size_t k = 0; k < lastKey.size(); ++k)
             if (lastKey[k])
                 sqlite3_bind_value(s, static_cast<int>(k) + 1, lastKey[k].get());
             else
                 sqlite3_bind_null(s, static_cast<int>(k) + 1); // (no memory to copy it: finds no row)
+        sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     };
     std::string encoding;
     if (Statement e(db.Handle(), "PRAGMA encoding"); e.Ok() && sqlite3_step(e.Get()) == SQLITE_ROW)
@@ -617,8 +637,12 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
     // By column, what its values lost on their way into the code page.
     std::vector<CharacterLosses> losses(static_cast<size_t>(columns));
     Cp1252Changes changes;
-    auto clean = [&changes](std::string text) {
+    // By column, the NULs its values held (each written as a blank).
+    std::vector<NulCharacters> nulLosses(static_cast<size_t>(columns));
+    auto clean = [&changes](std::string text, size_t* nuls = nullptr) {
         text = Utf8ToCp1252Kept(text, &changes);
+        const size_t blanked = BlankNulCharacters(text);
+        if (nuls) *nuls = blanked;
         BlankControlCharacters(text);
         return text;
     };
@@ -659,7 +683,9 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
         changes = {};
         const size_t keep = Utf8Prefix(utf8, static_cast<size_t>(kMaxTextField));
         if (characters == 0) characters = Utf8Characters(utf8);
-        std::string value = clean(std::string(utf8.substr(0, keep)));
+        size_t nuls = 0;
+        std::string value = clean(std::string(utf8.substr(0, keep)), &nuls);
+        nulLosses[static_cast<size_t>(i)].Add(rows, nuls);
         // References are counted by the import that places the values, by
         // what of them it keeps; a reference is one character of the text
         // (and a malformed sequence, a '?' a byte, may make more of them).
@@ -683,13 +709,24 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
             line += IntegerText(sqlite3_value_int64(v));
             layout.Field(static_cast<size_t>(i), std::string_view(line).substr(at));
             break;
-        case SQLITE_FLOAT:
-            line += DatabaseNumberText(sqlite3_value_double(v));
+        case SQLITE_FLOAT: {
+            const double number = sqlite3_value_double(v);
+            if (!std::isfinite(number)) {
+                note(i, std::string("The value ") +
+                            (std::isnan(number) ? "NaN is not a number"
+                             : number < 0       ? "-Inf is infinite"
+                                                : "Inf is infinite") +
+                            ", which a field cannot hold. The field was left empty.");
+                break;
+            }
+            line += DatabaseNumberText(number);
             layout.Field(static_cast<size_t>(i), std::string_view(line).substr(at));
             break;
+        }
         case SQLITE_TEXT: {
+            // Read with its length: a NUL is a character of the text.
             const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            putText(i, text ? text : "", 0);
+            putText(i, text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(v))) : "", 0);
             break;
         }
         case SQLITE_BLOB:
@@ -723,6 +760,20 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
                 note(i, computedNone);
                 continue;
             }
+            if (rowid.empty()) {
+                // Read again with the bound raised for this value alone: the
+                // engine reads no part of a value of a table without row
+                // numbers (nor any value of a row whose key is that long).
+                // A text is cut as it is placed.
+                sqlite3_reset(one.Get());
+                sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxKeyedValueBytes);
+                const int again = sqlite3_step(one.Get());
+                if (again == SQLITE_ROW) put(i, sqlite3_column_value(one.Get(), 0));
+                sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+                if (again == SQLITE_ROW) continue;
+                if (again == SQLITE_TOOBIG) tooBigKeyed = true;
+                return false;
+            }
             // Only a text is read in part (a binary value is never loaded).
             const std::string column = QuotedIdentifier(columnNames[static_cast<size_t>(i)]);
             Statement type(db.Handle(), "SELECT typeof(" + column + ")" + from + keyEquals);
@@ -731,23 +782,6 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
             if (sqlite3_step(type.Get()) != SQLITE_ROW ||
                 std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(type.Get(), 0))) != "text")
                 return false;
-            if (rowid.empty()) {
-                Statement part(db.Handle(), "SELECT substr(" + column + ", 1, " +
-                                                IntegerText(kMaxTextField + 1) + "), length(" + column + ")" +
-                                                from + keyEquals);
-                if (!part.Ok()) return false;
-                bindKey(part.Get());
-                sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxKeyedValueBytes);
-                const int got = sqlite3_step(part.Get());
-                sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
-                if (got != SQLITE_ROW) {
-                    if (got == SQLITE_TOOBIG) tooBigKeyed = true;
-                    return false;
-                }
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(part.Get(), 0));
-                putText(i, text ? text : "", static_cast<uint64_t>(sqlite3_column_int64(part.Get(), 1)));
-                continue;
-            }
             if (!lastKey[0]) return false;
             sqlite3_blob* blob = nullptr;
             if (sqlite3_blob_open(db.Handle(), "main", table.c_str(),
@@ -801,7 +835,16 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
                                             " ORDER BY " + keyList + " LIMIT 1");
             if (!next.Ok()) break;
             bindKey(next.Get());
-            if ((rc = sqlite3_step(next.Get())) != SQLITE_ROW) break;
+            // The key is read whole, the row found again by it: a text key
+            // longer than a value is read as far as a long text is.
+            sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxKeyedValueBytes);
+            rc = sqlite3_step(next.Get());
+            sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+            if (rc == SQLITE_TOOBIG) {
+                ++rows;
+                tooBigKeyed = true;
+            }
+            if (rc != SQLITE_ROW) break;
             ++rows;
             keepKey(next.Get());
             if (!readAlone()) {
@@ -846,10 +889,12 @@ ConverterOutcome ReadTableRows(Database& db, const std::string& table, uint64_t 
                  std::string(CRLF);
     // What the fields lost comes first: a note or two a field.
     VariableNotes lossNotes;
-    for (size_t i = 0; i < losses.size(); ++i)
-        lossNotes.Add(CharacterLossNotes(losses[i], [&](int64_t row) {
+    for (size_t i = 0; i < losses.size(); ++i) {
+        const auto where = [&](int64_t row) {
             return "Row" + Str(static_cast<double>(row)) + " Field " + names[i] + " - ";
-        }));
+        };
+        lossNotes.Add(CharacterLossNotes(losses[i], where) + NulCharacterNote(nulLosses[i], where));
+    }
     notes.insert(0, lossNotes.Text());
     return ConverterOutcome{};
 }

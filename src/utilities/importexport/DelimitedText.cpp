@@ -351,6 +351,20 @@ std::string NumberText(double value) {
     return Str(value);
 }
 
+// Counts a record's NULs by variable: a value's as its variable's; the
+// header's of a new study as its name's (an existing study's names stay).
+[[gnu::cold, gnu::noinline]] void CountNuls(const RecordFields& fields, int64_t line, bool headerLine,
+                                            bool newNames, std::vector<NulCharacters>& values,
+                                            std::vector<size_t>& names) {
+    for (const RecordFields::Nuls& n : fields.nuls) {
+        if (n.field >= values.size()) continue; // refused whole
+        if (!headerLine)
+            values[n.field].Add(line, n.count);
+        else if (newNames)
+            names[n.field] = n.count;
+    }
+}
+
 // A decimal in CanonicalDecimal's form rounded half away from zero to
 // `decimals` places, in that form again.
 std::string RoundedDecimal(std::string exact, int decimals) {
@@ -465,9 +479,15 @@ bool DelimitedReader::Fill() {
         consumed_ = 3;
         // A file that says it is UTF-8 is read as UTF-8.
         encoding_ = TextEncoding::Utf8;
+        utf8Marked_ = true;
     }
     if (first_ && (end_ >= 3 || eof_)) first_ = false;
     if (const void* nul = std::memchr(buffer_.data() + before, 0, end_ - before)) {
+        // A file that says it is UTF-8 is text: its NUL is a character.
+        if (utf8Marked_) {
+            nulSeen_ = true;
+            return true;
+        }
         const auto at = static_cast<size_t>(static_cast<const char*>(nul) - buffer_.data());
         failed_ = true;
         refusal_ = "The file is not text: it holds a NUL byte (byte" +
@@ -499,6 +519,7 @@ void DelimitedReader::DecodeUtf16() {
     utf16Text_.Feed(raw_, text);
     raw_.clear();
     if (eof_) utf16Text_.Finish(text);
+    if (!nulSeen_ && std::memchr(text.data(), 0, text.size())) nulSeen_ = true;
     if (buffer_.size() < end_ + text.size()) buffer_.resize(end_ + text.size());
     std::memcpy(buffer_.data() + end_, text.data(), text.size());
     end_ += text.size();
@@ -528,7 +549,21 @@ bool DelimitedReader::Next(RecordFields& fields) {
         }
         if (r == Parse::Empty) continue;
         if (endMark) ended_ = true;
+        if (__builtin_expect(nulSeen_, 0)) BlankNuls(fields);
         return true;
+    }
+}
+
+void DelimitedReader::BlankNuls(RecordFields& fields) {
+    fields.nuls.clear();
+    for (size_t i = 0; i < fields.count; ++i) {
+        const std::string_view v = fields.views[i];
+        if (!std::memchr(v.data(), 0, v.size())) continue;
+        // (The view is of the reader's buffer or of the record's own
+        // strings, both the reader's to change.)
+        fields.nuls.push_back({i, BlankNulCharacters(const_cast<char*>(v.data()), v.size())});
+        // A number's blanks go as the blanks around it do.
+        fields.trimmed = false;
     }
 }
 
@@ -1391,6 +1426,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
 
     DelimitedReader second;
     if (!second.Open(textPath, delimiter, settings.Encoding)) return notOpened(second);
+    // (What the first reading found; a reader lists NULs only once it has met one.)
+    fields.nuls.clear();
     std::string notes;
     std::string record;
     int64_t line = 0;
@@ -1427,9 +1464,14 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     std::vector<Cp1252Changes> headerLosses(static_cast<size_t>(varCount));
     // The changes of the current record's fields, by field (none: null).
     std::vector<const Cp1252Changes*> changeOf(static_cast<size_t>(varCount), nullptr);
+    // By variable, the NUL characters of its values and of its header.
+    std::vector<NulCharacters> nulLosses(static_cast<size_t>(varCount));
+    std::vector<size_t> headerNuls(static_cast<size_t>(varCount));
     std::string fitted;
     while (second.Next(fields)) {
         ++line;
+        if (__builtin_expect(!fields.nuls.empty(), 0))
+            CountNuls(fields, line, header && line == 1, !request.UseExistingCodebook, nulLosses, headerNuls);
         for (const RecordFields::Changed& c : fields.changed)
             if (c.field < changeOf.size())
                 changeOf[c.field] = &c.changes; // a field past them is refused whole
@@ -1609,6 +1651,9 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                      " not read as UTF-8, written as ?";
             n += "." + end;
         }
+        if (headerNuls[f] != 0)
+            n += where(1, f) + "The header held " + NulCharactersText(static_cast<int64_t>(headerNuls[f])) +
+                 "." + end;
         if (f < exponents.size() && exponents[f].count != 0 && exponents[f].numbersOnly &&
             columns[f + 1].text) {
             const ExponentNumbers& e = exponents[f];
@@ -1619,7 +1664,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                                                "of them here (") +
                  e.first + "), and a number is read in plain decimals only." + end;
         }
-        n += CharacterLossNotes(losses[f], [&](int64_t record) { return where(record, f); });
+        const auto at = [&](int64_t record) { return where(record, f); };
+        n += CharacterLossNotes(losses[f], at) + NulCharacterNote(nulLosses[f], at);
         variableNotes.Add(n);
     }
     notes.insert(0, variableNotes.Text());

@@ -32,6 +32,13 @@ struct RecordFields {
         Cp1252Changes changes;
     };
     std::vector<Changed> changed;
+    // The fields that held NUL characters (a UTF-16 file's), each now a
+    // blank, and how many; kept as they are by a reader that has met none.
+    struct Nuls {
+        size_t field;
+        size_t count;
+    };
+    std::vector<Nuls> nuls;
     size_t size() const { return count; }
     std::string_view operator[](size_t i) const { return views[i]; }
 };
@@ -44,8 +51,9 @@ inline constexpr int kMaxImportColumns = 2000;
 // breaks. Empty lines are no records; a Ctrl-Z ends the text. A file that
 // begins with UTF-8's byte-order mark is read as UTF-8 whatever the encoding
 // asked for, and one that begins with UTF-16's (FF FE or FE FF) as UTF-16. A
-// file that holds a NUL byte without UTF-16's mark is refused: it is no text
-// of one byte a character.
+// file that holds a NUL byte without a byte-order mark is refused: it is no
+// text of one byte a character. A NUL character of a file with a mark is a
+// blank in its field, and counted (RecordFields::nuls).
 class DelimitedReader {
 public:
     DelimitedReader() = default;
@@ -73,6 +81,8 @@ private:
     // Decodes the UTF-16 bytes held in raw_ into the buffer as UTF-8; a unit
     // or pair not yet whole waits in the decoder unless the file has ended.
     void DecodeUtf16();
+    // Writes the record's NUL characters as blanks and lists them.
+    static void BlankNuls(RecordFields& fields);
     int fd_ = -1;
     char delimiter_ = '\t';
     std::array<uint8_t, 256> classes_{};
@@ -81,6 +91,10 @@ private:
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false, ended_ = false, failed_ = false, first_ = true;
     bool utf16_ = false;
+    // The file begins with UTF-8's byte-order mark.
+    bool utf8Marked_ = false;
+    // The text read so far held a NUL character.
+    bool nulSeen_ = false;
     // A unit that is no character becomes a byte no UTF-8 holds, read as
     // '?' and counted.
     Utf16ToUtf8 utf16Text_{false, "\xFF"};

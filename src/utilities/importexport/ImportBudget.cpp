@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/NumberText.h"
 #include "base/StringFunctions.h"
@@ -90,4 +91,33 @@ std::string ImportBudgetRefusal(const std::string& what, size_t variables, int64
     return what + " a data file of " + IntegerText(static_cast<int64_t>(variables)) + " variables and " +
            IntegerText(records) + " records, " + IntegerText(static_cast<int64_t>(bytes)) + " bytes. " +
            ImportAllowance(sourceBytes, source);
+}
+
+size_t BlankNulCharacters(char* text, size_t size) {
+    size_t n = 0;
+    for (char* end = text + size; text < end; ++text) {
+        text = static_cast<char*>(std::memchr(text, 0, static_cast<size_t>(end - text)));
+        if (!text) break;
+        *text = ' ';
+        ++n;
+    }
+    return n;
+}
+
+void NulCharacters::Add(int64_t record, size_t nuls) {
+    if (nuls == 0) return;
+    if (characters == 0) first = record;
+    characters += static_cast<int64_t>(nuls);
+    ++values;
+}
+
+std::string NulCharactersText(int64_t characters) {
+    return IntegerText(characters) + (characters == 1 ? " NUL character (code 0), written as a blank"
+                                                      : " NUL characters (code 0), written as blanks");
+}
+
+std::string NulCharacterNote(const NulCharacters& nuls, const std::function<std::string(int64_t)>& where) {
+    if (nuls.characters == 0) return {};
+    return where(nuls.first) + NulCharactersText(nuls.characters) + ", in " + IntegerText(nuls.values) +
+           (nuls.values == 1 ? " value" : " values") + " of this variable, the first of them here.\r\n\r\n";
 }

@@ -7,7 +7,9 @@
 // (a workbook) or while it reads (a database, whose values are known only as
 // they are read) and refuses what passes the budget.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,3 +79,30 @@ std::string ImportAllowance(uint64_t sourceBytes, const ImportSource& source = {
 // ("The worksheet makes"), its figures and what a source of its size may make.
 std::string ImportBudgetRefusal(const std::string& what, size_t variables, int64_t records, uint64_t bytes,
                                 uint64_t sourceBytes, const ImportSource& source = {});
+
+// A NUL character in what a foreign file holds (a database's text, a UTF-16
+// file's line, a workbook's cell) is a character like the other control
+// characters: it is written as a blank and counted in the report, never
+// taken as the end of its text and never kept in a name. Every import
+// applies this one rule.
+
+// Writes each NUL of `size` bytes at `text` as a blank; how many there were.
+size_t BlankNulCharacters(char* text, size_t size);
+inline size_t BlankNulCharacters(std::string& text) {
+    return BlankNulCharacters(text.data(), text.size());
+}
+
+// The NULs of one variable's values: how many, in how many values, and the
+// record of the first value that held one.
+struct NulCharacters {
+    int64_t characters = 0, values = 0, first = 0;
+    void Add(int64_t record, size_t nuls);
+};
+
+// "1 NUL character (code 0), written as a blank" or its plural: what a name
+// or a header held.
+std::string NulCharactersText(int64_t characters);
+
+// The note on a variable's NULs, begun by `where`(the first record) ("Row 3
+// Field a - ") and ended by CR LF CR LF; empty without NULs.
+std::string NulCharacterNote(const NulCharacters& nuls, const std::function<std::string(int64_t)>& where);

@@ -1,7 +1,7 @@
 // Values of files other programs wrote (Python's csv and sqlite3, openpyxl)
 // come into the study as they stand, or the report says what became of them:
 // small numbers keep their digits, characters the code page lacks are kept
-// as references, a workbook's dates are those it shows.
+// as references, a NUL is a blank, a workbook's dates are those it shows.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,10 @@ using Importer = ConverterOutcome (*)(const ConverterRequest&, const ConverterSe
 
 ConverterOutcome ImportCsv(const ConverterRequest& r, const ConverterSettings& s, TaskControl& c) {
     return ImportDelimited(',', r, s, c);
+}
+
+ConverterOutcome ImportTabs(const ConverterRequest& r, const ConverterSettings& s, TaskControl& c) {
+    return ImportDelimited('\t', r, s, c);
 }
 
 ConverterOutcome ImportUtf8Csv(const ConverterRequest& r, const ConverterSettings& s, TaskControl& c) {
@@ -392,6 +396,98 @@ TEST_F(ImportedValues, TextLimitsAreCountedInCharacters) {
             EXPECT_EQ(s.records[i][0], c.texts[i]) << i;
             EXPECT_EQ(s.records[i][1], std::to_string(i + 1)) << i;
         }
+        EXPECT_EQ(o.Report, c.report);
+    }
+}
+
+// Python's sqlite3 keeps a NUL inside a text, in a UTF-8 and a UTF-16
+// database; Python writes one in a name and in values of UTF-16 text files
+// (and far into one) and of a UTF-8 CSV with its mark. A WITHOUT ROWID
+// table's key may be a text longer than a field (one with a NUL before its
+// letters); a REAL column holds infinities. Each file's records are the data
+// file's lines; the report says what became of each value that does not come
+// in as it stands.
+TEST_F(ImportedValues, NulsInfinitiesAndLongKeysComeInSaid) {
+    RunPython(
+        "import csv, os, sqlite3, sys\n"
+        "p = lambda name: os.path.join(sys.argv[1], name)\n"
+        "rows = [('ab\\0cd', 1, '\\0'), ('\\0zz', 2, 7), ('plain', 3, 8)]\n"
+        "for name, encoding in [('nul.db', 'UTF-8'), ('nul16.db', 'UTF-16le')]:\n"
+        "    db = sqlite3.connect(p(name))\n"
+        "    db.execute(\"PRAGMA encoding = '%s'\" % encoding)\n"
+        "    db.execute('CREATE TABLE t (a TEXT, n INTEGER, m INTEGER)')\n"
+        "    db.executemany('INSERT INTO t VALUES (?, ?, ?)', rows)\n"
+        "    db.commit(); db.close()\n"
+        "with open(p('nul16.txt'), 'w', encoding='utf-16', newline='') as f:\n"
+        "    f.write('x\\0y\\tn\\tm\\r\\n' + ''.join('%s\\t%s\\t%s\\r\\n' % r for r in rows))\n"
+        "with open(p('nul8.csv'), 'w', encoding='utf-8-sig', newline='') as f:\n"
+        "    csv.writer(f).writerows([['x\\0y', 'n', 'm']] + rows)\n"
+        "with open(p('far16.txt'), 'w', encoding='utf-16', newline='') as f:\n"
+        "    f.write('a\\r\\n' + ('x' * 20 + '\\r\\n') * 40000 + 'y\\0\\r\\n')\n"
+        "db = sqlite3.connect(p('inf.db'))\n"
+        "db.execute('CREATE TABLE t (r REAL, n INTEGER)')\n"
+        "db.executemany('INSERT INTO t VALUES (?, ?)', [(1.5, 1), (float('inf'), 2), (-float('inf'), 3)])\n"
+        "db.commit(); db.close()\n"
+        "db = sqlite3.connect(p('key.db'))\n"
+        "db.execute('CREATE TABLE t (k TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID')\n"
+        "db.executemany('INSERT INTO t VALUES (?, ?)',\n"
+        "               [('a' * 100000 + 'Z', 1), ('b', 2), ('c' * 5 + '\\0' + 'c' * 100000, 3)])\n"
+        "db.commit(); db.close()\n");
+    const std::string end = "\r\n\r\n";
+    const std::string nulValues =
+        "2 NUL characters (code 0), written as blanks, in 2 values of this variable, "
+        "the first of them here." +
+        end;
+    const std::string nulValue =
+        "1 NUL character (code 0), written as a blank, in 1 value of this variable, the first of them here." +
+        end;
+    const std::string nulRows = std::string("ab cd1 \r\n") + " zz  27\r\n" + "plain38\r\n";
+    const std::string databaseReport = "Row 1 Field a - " + nulValues + "Row 1 Field m - " + nulValue;
+    const std::string textReport =
+        "Record 1 Variable 1 - The header held 1 NUL character (code 0), written as a blank." + end +
+        "Record 2 Variable 1 - " + nulValues + "Record 2 Variable 3 - " + nulValue;
+    std::string far;
+    for (int i = 0; i < 40000; ++i)
+        far += std::string(20, 'x') + "\r\n";
+    far += "y" + std::string(19, ' ') + "\r\n";
+    const std::string cut = " - The text was longer than 32767 characters (it held ";
+    const struct Case {
+        const char* file;
+        Importer importer;
+        std::vector<std::string> names;
+        std::string data;
+        std::string report;
+    } cases[] = {
+        {"nul.db", ImportDatabase, {"a", "n", "m"}, nulRows, databaseReport},
+        {"nul16.db", ImportDatabase, {"a", "n", "m"}, nulRows, databaseReport},
+        {"nul16.txt", ImportTabs, {"x y", "n", "m"}, nulRows, textReport},
+        {"nul8.csv", ImportCsv, {"x y", "n", "m"}, nulRows, textReport},
+        // Met only far into the file, past what is read at first.
+        {"far16.txt", ImportTabs, {"a"}, far, "Record 40002 Variable 1 - " + nulValue},
+        {"inf.db",
+         ImportDatabase,
+         {"r", "n"},
+         "1.51\r\n   2\r\n   3\r\n",
+         "Row 2 Field r - The value Inf is infinite, which a field cannot hold. The field was left empty." +
+             end +
+             "Row 3 Field r - The value -Inf is infinite, which a field cannot hold. The field was left "
+             "empty." +
+             end},
+        {"key.db",
+         ImportDatabase,
+         {"k", "n"},
+         std::string(32767, 'a') + "1\r\n" + "b" + std::string(32766, ' ') + "2\r\n" + "ccccc " +
+             std::string(32761, 'c') + "3\r\n",
+         // What the values lost comes first, then what the table's reading met.
+         "Row 3 Field k - " + nulValue + "Row 1 Field k" + cut + "100001) and was cut." + end +
+             "Row 3 Field k" + cut + "100006) and was cut." + end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ConverterOutcome o = Import(c.importer, c.file);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        EXPECT_EQ(ReadStudyValues(dir.File("n.cod"), dir.File("n.dat")).names, c.names);
+        EXPECT_EQ(FileText(dir.File("n.dat")), c.data);
         EXPECT_EQ(o.Report, c.report);
     }
 }

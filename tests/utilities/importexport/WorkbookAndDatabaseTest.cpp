@@ -379,6 +379,19 @@ TEST(DatabaseNames, LegalFieldNamesAndTypes) {
     EXPECT_EQ(LegalFieldName("AGE", "What is your age in years at the last birthday", 1, 1),
               "What_is_your_age_in_years_");
     EXPECT_EQ(LegalFieldName("", "", 7, 0), "Variable_7");
+    // Characters the code page lacks stand as references, each one character
+    // of the name, kept as the letter it is; a text that only looks like one
+    // ("&#65;" is "A" written out) is characters.
+    const std::string lambda = "&#955;";
+    std::string lambdas26;
+    for (int i = 0; i < 26; ++i)
+        lambdas26 += lambda;
+    EXPECT_EQ(LegalFieldName("AGE", "&#919;&#955;&#953;&#954;&#943;&#945;", 1, 1),
+              "&#919;&#955;&#953;&#954;&#943;&#945;");
+    EXPECT_EQ(LegalFieldName(lambdas26 + lambda + lambda, "", 1, 0), lambdas26);
+    EXPECT_EQ(LegalFieldName("1" + lambda + " " + lambda + "?", "", 1, 0),
+              "Q1" + lambda + "_" + lambda + "_");
+    EXPECT_EQ(LegalFieldName("&#65;", "", 1, 0), "Q__65_");
     struct Case {
         std::string format;
         double smallest, largest;
@@ -439,6 +452,25 @@ TEST_F(DatabaseTest, ExportWritesTypedTablesTheShellReads) {
     EXPECT_EQ(Sql(dir.File("w.db"), "SELECT name FROM sqlite_master ORDER BY name"), "Orvalis1\nOrvalis2\n");
     EXPECT_EQ(Sql(dir.File("w.db"), "SELECT Record, V251 FROM Orvalis2"), "1|251\n2|6\n");
     EXPECT_EQ(Sql(dir.File("w.db"), "SELECT count(*) FROM pragma_table_info('Orvalis1')"), "251\n");
+}
+
+// The export by labels names its fields by their characters: a label in
+// Greek is a field named in Greek (as the delimited and workbook exports
+// write it), read back so by Python's sqlite3.
+TEST_F(DatabaseTest, ExportedFieldNamesKeepTheirLetters) {
+    const std::string age = "&#919;&#955;&#953;&#954;&#943;&#945;";
+    WriteStudy(dir, "s",
+               {{"AGE", "N2", 1, age, ""}, {"CITY", "A6", 3, "&#928;&#972;&#955;&#951; (home)?", ""}},
+               {"41Athens"});
+    settings.ExportLabeling = 1;
+    const ConverterOutcome o = ExportDatabase(Names("s", "s.dat", "s.db"), settings, control);
+    ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+    EXPECT_EQ(RunPythonIn(dir, "import os, sqlite3, sys\n"
+                               "db = sqlite3.connect(os.path.join(sys.argv[1], 's.db'))\n"
+                               "names = [r[1] for r in db.execute('PRAGMA table_info(Orvalis)')]\n"
+                               "print(ascii(names), db.execute('SELECT * FROM Orvalis').fetchall())\n"),
+              "['\\u0397\\u03bb\\u03b9\\u03ba\\u03af\\u03b1', '\\u03a0\\u03cc\\u03bb\\u03b7__home__'] "
+              "[(41, 'Athens')]\n");
 }
 
 TEST_F(DatabaseTest, ImportListsTablesAndReadsTheChosenOne) {
