@@ -23,10 +23,11 @@ bool ClipboardHoldsData(QClipboard::Mode mode = QClipboard::Clipboard);
 void PasteIfAny(QTextEdit* box);
 void PasteIfAny(QPlainTextEdit* box);
 
-// While it lives, every text box of the application (QTextEdit,
-// QPlainTextEdit) takes its paste keys (Ctrl+V, Shift+Insert) and its
-// middle-button paste of the selection only when there is something to
-// paste. The desktop platform (QtPlatform) makes one.
+// While it lives, no text box of the application (QTextEdit, QPlainTextEdit)
+// pastes by itself what holds nothing: its paste keys (Ctrl+V, Shift+Insert)
+// and its middle-button paste of the selection then reach it with its own
+// paste off; a window's own handling of those keys is left as it is. The
+// desktop platform (QtPlatform) makes one.
 class EmptyPasteGuard final : public QObject {
 public:
     EmptyPasteGuard();

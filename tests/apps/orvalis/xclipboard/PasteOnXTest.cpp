@@ -19,6 +19,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <cstdio>
 #include <functional>
@@ -101,6 +103,21 @@ QString BoxText(QWidget* box) {
     return {};
 }
 
+// The caret alone, no selection: a paste of nothing then has nothing to replace.
+void ClearSelection(QWidget* box) {
+    if (auto* text = qobject_cast<QTextEdit*>(box)) {
+        QTextCursor caret = text->textCursor();
+        caret.clearSelection();
+        text->setTextCursor(caret);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
+        QTextCursor caret = plain->textCursor();
+        caret.clearSelection();
+        plain->setTextCursor(caret);
+    } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->deselect();
+    }
+}
+
 // The text boxes a user can paste into that the window shows.
 std::vector<QWidget*> PasteBoxes(QWidget* window) {
     std::vector<QWidget*> boxes;
@@ -154,6 +171,7 @@ void PasteNothingEverywhere(QWidget* window, const std::string& what) {
             what + " " + box->objectName().toStdString() + " (" + box->metaObject()->className() + ")";
         box->setFocus();
         QCoreApplication::processEvents();
+        ClearSelection(box);
         EmptyClipboard();
         ASSERT_TRUE(HoldsNothing(QClipboard::Clipboard) && HoldsNothing(QClipboard::Selection)) << name;
         const QString before = BoxText(box);
@@ -165,6 +183,7 @@ void PasteNothingEverywhere(QWidget* window, const std::string& what) {
         for (const auto& command : commands) {
             if (!box->isVisible()) break;
             box->setFocus();
+            ClearSelection(box);
             command();
         }
         if (box->isVisible()) {
@@ -313,6 +332,32 @@ TEST_F(PasteOnX, AnalysisWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
     analysis->DetailPanel->show();
     PasteNothingBothWays(analysis, "analysis");
+
+    // The window's own paste (Ctrl+V in its text and in its question box)
+    // replaces the selection by what the clipboard holds: with nothing there,
+    // the selection goes, and only that.
+    QApplication::setActiveWindow(analysis);
+    const auto selectAndPaste = [](QWidget* box, QTextDocument* document, auto setCursor) {
+        document->setPlainText(QStringLiteral("FREQUENCIES AGE"));
+        box->setFocus();
+        QCoreApplication::processEvents();
+        QTextCursor word(document);
+        word.setPosition(12);
+        word.setPosition(15, QTextCursor::KeepAnchor);
+        setCursor(word);
+        EmptyClipboard();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        return document->toPlainText().toStdString();
+    };
+    ProcedureEditor* text = analysis->AnalysisText;
+    EXPECT_EQ(
+        selectAndPaste(text, text->document(), [text](const QTextCursor& c) { text->setTextCursor(c); }),
+        "FREQUENCIES ");
+    QPlainTextEdit* question = analysis->DetailQuestion;
+    EXPECT_EQ(selectAndPaste(question, question->document(),
+                             [question](const QTextCursor& c) { question->setTextCursor(c); }),
+              "FREQUENCIES ");
+    text->document()->setModified(false);
 }
 
 // The data manager's input box, on a record of a small study.
