@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "ProgramDoors.h"
+#include "DesignWindowDoors.h"
 #include "WindowTest.h"
 #include "analysis/window/forms/AnalysisForm.h"
 #include "calculator/CalculatorDialogs.h"
@@ -211,50 +211,21 @@ void PasteNothingBothWays(QWidget* window, const std::string& what,
     SaveScreenshot(window, QString::fromStdString("paste-nothing-" + what));
 }
 
-// The design window on the settings template in a home of its own, the
-// clipboard service the real one and the paste guard in force, as the
-// desktop platform has them; the doors open the other windows.
-class PasteOnX : public ::testing::Test {
+// The design window with the doors, the clipboard service the real one and
+// the paste guard in force, as the desktop platform has them.
+class PasteOnX : public DesignWindowDoors {
 protected:
-    TempDir home;
-    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
-    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
-    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
-    ScopedPlatform platform;
     QtClipboard xClipboard;
     std::unique_ptr<EmptyPasteGuard> guard = std::make_unique<EmptyPasteGuard>();
-    WindowDoorTable saved = Doors();
-    DesignForm* window = nullptr;
 
     void SetUp() override {
         PlatformServices real;
         real.clipboard = &xClipboard;
         InstallPlatform(real);
-        ResetSettings();
-        ResetStartup();
-        ResetCodebook();
-        ResetDesignWindow();
-        ASSERT_TRUE(ReadSettings());
-        Settings().ProjectPath = home.Path();
-        Settings().AnalysisModal = 0;
-        FillWindowDoors();
-        window = new DesignForm;
-        window->resize(900, 600);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        DesignWindowDoors::SetUp();
     }
     void TearDown() override {
-        if (window) {
-            delete window->AnalysisWindow();
-            Codebook().CodebookChanged = 0;
-            DesignWindow().FormDocumentChanged = 0;
-            window->close();
-            delete window;
-        }
-        Doors() = saved;
-        ResetDesignWindow();
-        ResetCodebook();
-        ResetSettings();
+        DesignWindowDoors::TearDown();
         EmptyClipboard();
     }
 
