@@ -18,6 +18,7 @@
 #include "document/QtTextMeasurer.h"
 #include "forms/HelpWindow.h"
 #include "forms/MessageBoxes.h"
+#include "forms/PasteGuard.h"
 
 bool OnUiThread() {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -195,7 +196,7 @@ void QtClipboard::SetText(const std::string& text) {
 
 QtPlatform::QtPlatform()
     : events_(std::make_unique<QtEventPump>()), measurer_(std::make_unique<QtTextMeasurer>()),
-      queue_(std::make_unique<UiThreadQueue>()) {
+      queue_(std::make_unique<UiThreadQueue>()), pasteGuard_(std::make_unique<EmptyPasteGuard>()) {
     TheQueue().store(queue_.get());
     PlatformServices services;
     services.messages = &messages_;

@@ -18,6 +18,7 @@
 
 #include "base/Platform.h"
 
+class EmptyPasteGuard;
 class QtTextMeasurer;
 
 // Runs `work` on the user-interface thread and waits for it.
@@ -111,6 +112,7 @@ private:
     QtClipboard clipboard_;
     std::unique_ptr<QtTextMeasurer> measurer_;
     std::unique_ptr<UiThreadQueue> queue_;
+    std::unique_ptr<EmptyPasteGuard> pasteGuard_;
 };
 
 // Paths are bytes in the core and QString in Qt: the file system's encoding.

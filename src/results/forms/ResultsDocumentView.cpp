@@ -35,6 +35,7 @@
 #include "document/RtfReader.h"
 #include "document/RtfWriter.h"
 #include "document/TwipsDevice.h"
+#include "forms/PasteGuard.h"
 #include "forms/QtPlatform.h"
 #include "results/forms/TextLayoutFront.h"
 
@@ -842,6 +843,8 @@ QMimeData* ResultsDocumentView::createMimeDataFromSelection() const {
 }
 
 void ResultsDocumentView::insertFromMimeData(const QMimeData* source) {
+    // Whatever way the paste came (keys, menu, tool bar, middle button).
+    if (!HoldsPasteData(source)) return;
     const int start = textCursor().selectionStart();
     QTextEdit::insertFromMimeData(source);
     const OwnChange own(*this);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignWindowDoors.h"
 #include "ProgramDoors.h"
 #include "WindowTest.h"
 #include "analysis/window/forms/AnalysisForm.h"
@@ -40,44 +41,7 @@
 
 namespace {
 
-// A design window on the settings template in a home of its own; the doors
-// as the test leaves them are put back afterwards.
-class ProgramDoors : public ::testing::Test {
-protected:
-    TempDir home;
-    ScopedEnv homeEnv{std::optional<std::string>(home.Path())};
-    ScopedEnv shareEnv{"ORVALIS_SHARE_DIR", std::optional<std::string>(ORVALIS_SHARE_DIR)};
-    ScopedEnv storeEnv{"ORVALIS_SECRET_STORE", std::optional<std::string>("file")};
-    ScopedPlatform platform;
-    WindowDoorTable saved = Doors();
-    DesignForm* window = nullptr;
-
-    void SetUp() override {
-        ResetSettings();
-        ResetStartup();
-        ResetCodebook();
-        ResetDesignWindow();
-        ASSERT_TRUE(ReadSettings());
-        Settings().ProjectPath = home.Path();
-        Settings().AnalysisModal = 0;
-        FillWindowDoors();
-        window = new DesignForm;
-        window->resize(900, 600);
-        window->show();
-    }
-    void TearDown() override {
-        if (window) {
-            delete window->AnalysisWindow();
-            Codebook().CodebookChanged = 0;
-            window->close();
-            delete window;
-        }
-        Doors() = saved;
-        ResetDesignWindow();
-        ResetCodebook();
-        ResetSettings();
-    }
-};
+using ProgramDoors = DesignWindowDoors;
 
 TEST_F(ProgramDoors, EveryDoorIsFilled) {
     const WindowDoorTable& doors = Doors();

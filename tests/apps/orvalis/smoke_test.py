@@ -51,6 +51,30 @@ def early_sigterm(program, env):
                 start.wait()
 
 
+def paste_nothing(program_process, env):
+    """Ctrl+V, Shift+Insert and the middle button in the main window's text,
+    through the X server, with nothing on X's clipboard (nothing was copied
+    in this session): the program stays up and goes on."""
+    def xdotool(*args):
+        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=30).stdout
+
+    window = xdotool("search", "--onlyvisible", "--name", "^Orvalis$").split()[-1]
+    geometry = dict(line.strip().split(": ", 1) for line in xdotool("getwindowgeometry", "--shell", window)
+                    .replace("=", ": ").splitlines() if ": " in line)
+    x = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
+    y = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+    xdotool("mousemove", "--sync", str(x), str(y))
+    xdotool("click", "1")
+    for action in (["key", "ctrl+v"], ["key", "shift+Insert"], ["click", "2"]):
+        xdotool(*action)
+        # The key is through when the program has answered the X server again.
+        xdotool("getwindowname", window)
+        time.sleep(0.3)
+        if program_process.poll() is not None:
+            raise SystemExit("a paste (%s) of nothing ended the program with %d" % (" ".join(action),
+                                                                                   program_process.returncode))
+
+
 def main():
     program, fixtures = sys.argv[1], sys.argv[2]
     home = tempfile.mkdtemp(prefix="orvalis-smoke-")
@@ -66,6 +90,8 @@ def main():
         wait_for(lambda: os.path.isfile(settings), 60, "the settings the first start writes")
         wait_for(lambda: os.path.isdir(os.path.join(home, "data", "Data")), 60,
                  "the Data folder the first start makes")
+
+        paste_nothing(first, env)
 
         study = os.path.join(home, "My Studies", "Survey.cod")
         os.makedirs(os.path.dirname(study))

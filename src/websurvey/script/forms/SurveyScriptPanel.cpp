@@ -29,6 +29,7 @@
 #include "forms/ColorPicker.h"
 #include "forms/MessageBoxes.h"
 #include "forms/OpenDialog.h"
+#include "forms/PasteGuard.h"
 #include "forms/TaskRunner.h"
 #include "forms/WindowHelp.h"
 #include "forms/WindowPlacement.h"
@@ -161,7 +162,7 @@ SurveyScriptPanel::SurveyScriptPanel(QWidget* designWindow, SurveyPanelHost host
         QTextCursor cursor = FormatStatement->textCursor();
         cursor.setPosition(clickedIndex_);
         FormatStatement->setTextCursor(cursor);
-        FormatStatement->paste();
+        PasteIfAny(FormatStatement);
     });
 
     connect(FormatStatement, &ScriptEditBox::contextMenuAt, this, [this](int index, QPoint at) {
