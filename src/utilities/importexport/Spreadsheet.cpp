@@ -1059,14 +1059,24 @@ std::vector<std::string> WorkbookSheetNames(const std::string& path) {
 
 namespace {
 
-// A cell's text as the import file holds it: Excel's escapes decoded, in
-// the program's code page, with FixExcelData its control and upper
-// characters as blanks.
-std::string FinishedText(const std::string& text, int16_t fixExcelData, Cp1252Changes& changes) {
+// What a text lost on its way into the import file: characters the code
+// page lacks, and NULs (_x0000_) written as blanks.
+struct TextLosses {
+    Cp1252Changes characters;
+    size_t nuls = 0;
+};
+
+// A cell's text as the import file holds it: Excel's escapes decoded, its
+// NULs as blanks (a NUL is no end of text and must not reach the import
+// file), in the program's code page, with FixExcelData its control and
+// upper characters as blanks.
+std::string FinishedText(const std::string& text, int16_t fixExcelData, TextLosses& lost) {
+    std::string decoded = DecodeEscapes(text);
+    lost.nuls = BlankNulCharacters(decoded);
     // What the code page lacks is kept as its reference, unless it becomes
     // a blank anyway.
-    if (fixExcelData == 0) return Utf8ToCp1252Kept(DecodeEscapes(text), &changes);
-    std::string value = Utf8ToCp1252(DecodeEscapes(text), '\xFF');
+    if (fixExcelData == 0) return Utf8ToCp1252Kept(decoded, &lost.characters);
+    std::string value = Utf8ToCp1252(decoded, '\xFF');
     for (char& ch : value) {
         const auto u = static_cast<unsigned char>(ch);
         if (u < 32 || u > 128) ch = ' ';
@@ -1084,10 +1094,13 @@ struct CellCount {
 
 // What the cells of one column lost or hold other than the workbook shows
 // them: characters the code page lacks, times of day, durations, dates
-// before the first day of the date system, formulas without their value, error values.
+// before the first day of the date system, formulas without their value, error values;
+// the NULs of its values and of its header.
 struct ColumnLosses {
     CharacterLosses characters;
     CellCount times, durations, beforeFirstDay, unsaved, errors;
+    NulCharacters nuls;
+    size_t headerNuls = 0;
 };
 
 // What a workbook's cells are read with: its shared texts and the styles
@@ -1099,10 +1112,13 @@ struct CellContext {
     const std::vector<NumberShown>& shownAs; // by style
     int16_t fixExcelData;
     // What the shared texts lost, by index (those that lost nothing are not here).
-    const std::unordered_map<size_t, Cp1252Changes>& sharedChanges;
+    const std::unordered_map<size_t, TextLosses>& sharedLosses;
     bool date1904 = false;
     // Where the pass that sees every cell once counts what the columns lost.
     std::vector<ColumnLosses>* losses = nullptr;
+    // Row 1 is a header, and its texts make the new study's names (an
+    // existing study's names stay: its header loses nothing).
+    bool header = false, newNames = false;
 };
 
 // The shared text a cell names; -1 for none (another kind of cell, or an
@@ -1125,7 +1141,7 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
     };
     std::string value;
     leadingBlank = false;
-    Cp1252Changes changes;
+    TextLosses lost;
     bool timeLost = false, duration = false, beforeFirstDay = false, error = false;
     if (c.type == "s") {
         // Shared texts are finished as they are read.
@@ -1133,9 +1149,8 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
             const auto index = static_cast<size_t>(shared);
             value = x.shared[index];
             if (const auto it = x.sharedCut.find(index); it != x.sharedCut.end()) note(cutNote(it->second));
-            if (x.losses && !x.sharedChanges.empty())
-                if (const auto it = x.sharedChanges.find(index); it != x.sharedChanges.end())
-                    changes = it->second;
+            if (x.losses && !x.sharedLosses.empty())
+                if (const auto it = x.sharedLosses.find(index); it != x.sharedLosses.end()) lost = it->second;
         } else {
             note("The cell names shared text " + Trim(c.value) +
                  ", which the workbook does not hold. The field was left empty.");
@@ -1177,10 +1192,11 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
                      value + ".");
         }
     }
-    if (c.type == "inlineStr" || c.type == "str") value = FinishedText(value, x.fixExcelData, changes);
+    if (c.type == "inlineStr" || c.type == "str") value = FinishedText(value, x.fixExcelData, lost);
+    const Cp1252Changes& changes = lost.characters;
     if (x.losses && c.column >= 1 &&
         (timeLost || duration || beforeFirstDay || c.unsaved || error || changes.referenced != 0 ||
-         changes.malformed != 0)) {
+         changes.malformed != 0 || lost.nuls != 0)) {
         std::vector<ColumnLosses>& losses = *x.losses;
         if (losses.size() < static_cast<size_t>(c.column)) losses.resize(static_cast<size_t>(c.column));
         ColumnLosses& l = losses[static_cast<size_t>(c.column - 1)];
@@ -1191,6 +1207,10 @@ std::string CellText(const SheetCell& c, const CellContext& x, Note&& note, bool
         if (beforeFirstDay) l.beforeFirstDay.Add(c.row);
         if (c.unsaved) l.unsaved.Add(c.row);
         if (error) l.errors.Add(c.row);
+        if (!x.header || c.row != 1)
+            l.nuls.Add(c.row, lost.nuls);
+        else if (x.newNames)
+            l.headerNuls = lost.nuls;
     }
     if (c.type == "s" || c.type == "inlineStr" || c.type == "str")
         leadingBlank = !value.empty() && value[0] == ' ';
@@ -1392,7 +1412,7 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
     // no more of it is kept than a cell holds.
     std::vector<std::string> shared;
     std::unordered_map<size_t, uint64_t> sharedCut;
-    std::unordered_map<size_t, Cp1252Changes> sharedChanges;
+    std::unordered_map<size_t, TextLosses> sharedLosses;
     if (zip_file_t* part = book.OpenEntry("xl/sharedStrings.xml")) {
         XmlPart texts(part, &control);
         size_t held = 0;
@@ -1400,14 +1420,14 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         auto keep = [&](std::string text, uint64_t characters) {
             held += text.size() + sizeof(std::string);
             if (tooMany || (tooMany = held > kMaxSharedTexts)) return;
-            Cp1252Changes changes;
-            shared.push_back(FinishedText(text, settings.FixExcelData, changes));
+            TextLosses lost;
+            shared.push_back(FinishedText(text, settings.FixExcelData, lost));
             if (characters > kMaxCellText) {
                 sharedCut.emplace(shared.size() - 1, characters);
                 held += 64;
             }
-            if (changes.referenced != 0 || changes.malformed != 0) {
-                sharedChanges.emplace(shared.size() - 1, changes);
+            if (lost.characters.referenced != 0 || lost.characters.malformed != 0 || lost.nuls != 0) {
+                sharedLosses.emplace(shared.size() - 1, lost);
                 held += 64;
             }
         };
@@ -1441,8 +1461,9 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         }
     }
     if (!book.Refusal().empty()) return refuse(book.Refusal());
-    const CellContext context{shared,        sharedCut,      shownAs, settings.FixExcelData,
-                              sharedChanges, book.Date1904()};
+    const CellContext context{
+        shared,          sharedCut, shownAs,        settings.FixExcelData,       sharedLosses,
+        book.Date1904(), nullptr,   request.Header, !request.UseExistingCodebook};
     std::vector<ColumnLosses> losses;
     CellContext measuring = context;
     measuring.losses = &losses;
@@ -1740,7 +1761,13 @@ ConverterOutcome ImportSpreadsheet(const ConverterRequest& request, const Conver
         const auto where = [&](int64_t row) {
             return "Cell " + SheetColumnName(column) + IntegerText(row) + " - ";
         };
-        std::string columnNotes = CharacterLossNotes(losses[i].characters, where);
+        std::string columnNotes;
+        if (losses[i].headerNuls != 0)
+            columnNotes += where(1) + "The header held " +
+                           NulCharactersText(static_cast<int64_t>(losses[i].headerNuls)) + "." +
+                           std::string(CRLF) + std::string(CRLF);
+        columnNotes +=
+            CharacterLossNotes(losses[i].characters, where) + NulCharacterNote(losses[i].nuls, where);
         const auto counted = [&](const CellCount& count, const std::string& what) {
             if (count.cells != 0)
                 columnNotes += where(count.first) + what + ": " + IntegerText(count.cells) +

@@ -610,6 +610,11 @@ TEST_F(ImportedValues, WhatAWorkbookHoldsBesideItsValues) {
         "ws.write_datetime(1, 0, datetime.date(2024, 3, 15), day); ws.write(1, 1, 'shared')\n"
         "ws.write_datetime(2, 0, datetime.date(1904, 1, 1), day); ws.write(2, 1, 'shared')\n"
         "wb.close()\n"
+        "for name, options in [('nul.xlsx', {}), ('nul-inline.xlsx', {'constant_memory': True})]:\n"
+        "    wb = xlsxwriter.Workbook(p(name), options); ws = wb.add_worksheet()\n"
+        "    for i, r in enumerate([('t', 'x\\0y'), ('a\\0b', 1), ('ab\\0cd', 2), ('\\0zz', 3)]):\n"
+        "        ws.write_row(i, 0, r)\n"
+        "    wb.close()\n"
         "MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'\n"
         "ET.register_namespace('x', MAIN)\n"
         "ET.register_namespace('rel', "
@@ -642,12 +647,18 @@ TEST_F(ImportedValues, WhatAWorkbookHoldsBesideItsValues) {
 
     const std::string end = " of this variable, the first of them here.\r\n\r\n";
     const std::string errors = " - Error values (such as #N/A or #DIV/0!) left empty: ";
+    // A NUL (XlsxWriter's _x0000_, in a shared or an inline text) is a blank,
+    // counted; in a header too, never in a name.
+    const std::string nulReport =
+        "Cell A2 - 3 NUL characters (code 0), written as blanks, in 3 values" + end +
+        "Cell B1 - The header held 1 NUL character (code 0), written as a blank.\r\n\r\n";
     const struct Case {
         const char* file;
         const char* table;
         std::vector<std::string> formats;
         std::vector<std::vector<std::string>> records;
         std::string report;
+        std::vector<std::string> names = {};
     } cases[] = {
         {"errors.xlsx",
          "",
@@ -667,6 +678,13 @@ TEST_F(ImportedValues, WhatAWorkbookHoldsBesideItsValues) {
          {{".25", "01-01-1904"}, {".50", "01-01-1904"}},
          "Cell B3 - Dates kept without their time of day: 1 cell" + end},
         {"prefixed.xlsx", "Chosen", {"A10", "A6"}, {{"03-15-2024", "shared"}, {"01-01-1904", "shared"}}, ""},
+        {"nul.xlsx", "", {"A5", "N1"}, {{"a b", "1"}, {"ab cd", "2"}, {"zz", "3"}}, nulReport, {"t", "x y"}},
+        {"nul-inline.xlsx",
+         "",
+         {"A5", "N1"},
+         {{"a b", "1"}, {"ab cd", "2"}, {"zz", "3"}},
+         nulReport,
+         {"t", "x y"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -677,6 +695,9 @@ TEST_F(ImportedValues, WhatAWorkbookHoldsBesideItsValues) {
         EXPECT_EQ(s.formats, c.formats);
         EXPECT_EQ(s.records, c.records);
         EXPECT_EQ(o.Report, c.report);
+        if (!c.names.empty()) {
+            EXPECT_EQ(ReadStudyValues(dir.File("n.cod"), dir.File("n.dat")).names, c.names);
+        }
     }
     EXPECT_EQ(WorkbookSheetNames(dir.File("prefixed.xlsx")), (std::vector<std::string>{"First", "Chosen"}));
 }
