@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -495,6 +496,14 @@ int ResultsDocumentView::SheetCount() const {
 }
 
 void ResultsDocumentView::FitScrollRange() {
+    // The editor also lays the document out as one long page when the
+    // view's width changes as it sets its scroll bars (a zoom from 200 to
+    // 10 % did so): the sheets come back.
+    if (viewMode_ == 1 && document()->pageSize().height() != sheetHeight_) {
+        document()->setPageSize(QSizeF(layoutWidth_, sheetHeight_));
+        pacer_->Restart();
+        return;
+    }
     if (viewMode_ != 1 || pacer_->Reached() < document()->characterCount()) return;
     QScrollBar* bar = verticalScrollBar();
     const int end = static_cast<int>(std::ceil(SheetCount() * document()->pageSize().height()));
@@ -710,6 +719,41 @@ void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QTextEdit::mousePressEvent(event);
+}
+
+void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::InsertParagraphSeparator) || isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    // Return splits the paragraph here rather than in the editor, which
+    // takes it in an empty paragraph that has a page break for the end of a
+    // list: it drops the break, and the page with it. Of the paragraph's
+    // page breaks the one before it stays with the first part (Return at the
+    // top of a page adds an empty line there, not a page), the one after it
+    // goes with the second.
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    cursor.insertBlock();
+    const QTextBlock second = cursor.block();
+    const QTextBlock first = second.previous();
+    const auto drop = [](QTextCursor& at, QTextFormat::PageBreakFlag flag) {
+        QTextBlockFormat format = at.blockFormat();
+        if (!format.pageBreakPolicy().testFlag(flag)) return;
+        format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreakFlags(flag));
+        at.setBlockFormat(format);
+    };
+    if (first.isValid() && first.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore))
+        drop(cursor, QTextFormat::PageBreak_AlwaysBefore);
+    if (first.isValid() && second.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysAfter)) {
+        QTextCursor before(first);
+        drop(before, QTextFormat::PageBreak_AlwaysAfter);
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
 }
 
 bool ResultsDocumentView::LoadRtfFile(const std::string& path, std::string& error) {
