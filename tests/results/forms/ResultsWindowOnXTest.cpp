@@ -74,7 +74,10 @@ void Type(const QString& text) {
 
 void Click(QWidget* widget) {
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
+    // (Requests are taken in order: the click lands where the pointer was
+    // moved. Waiting for the move with --sync waits for ever when the
+    // pointer is there already.)
+    XDoTool({QStringLiteral("mousemove"), QString::number(centre.x()),
              QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
     Settle();
 }
