@@ -85,8 +85,7 @@ void Refresh(const QTextBlock& block, double scale, double tabStretch) {
 }
 
 // The tables of a frame and of the frames in it, outermost first.
-template <typename Visit>
-void ForEachTable(QTextFrame* frame, const Visit& visit) {
+template <typename Visit> void ForEachTable(QTextFrame* frame, const Visit& visit) {
     for (QTextFrame* child : frame->childFrames()) {
         if (auto* table = qobject_cast<QTextTable*>(child)) visit(*table);
         ForEachTable(child, visit);
@@ -119,9 +118,8 @@ void RefreshTable(QTextTable& table, double tabStretch) {
 bool TablesShownAt(const QTextDocument& document, double tabStretch) {
     if (!ValidStretch(tabStretch)) tabStretch = 1.0;
     bool shown = true;
-    ForEachTable(document.rootFrame(), [&](QTextTable& table) {
-        shown = shown && TableStretch(table.format()) == tabStretch;
-    });
+    ForEachTable(document.rootFrame(),
+                 [&](QTextTable& table) { shown = shown && TableStretch(table.format()) == tabStretch; });
     return shown;
 }
 

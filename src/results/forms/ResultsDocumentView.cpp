@@ -744,9 +744,11 @@ void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
         format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreakFlags(flag));
         at.setBlockFormat(format);
     };
-    if (first.isValid() && first.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore))
+    if (first.isValid() &&
+        first.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore))
         drop(cursor, QTextFormat::PageBreak_AlwaysBefore);
-    if (first.isValid() && second.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysAfter)) {
+    if (first.isValid() &&
+        second.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysAfter)) {
         QTextCursor before(first);
         drop(before, QTextFormat::PageBreak_AlwaysAfter);
     }

@@ -77,8 +77,8 @@ void Click(QWidget* widget) {
     // (Requests are taken in order: the click lands where the pointer was
     // moved. Waiting for the move with --sync waits for ever when the
     // pointer is there already.)
-    XDoTool({QStringLiteral("mousemove"), QString::number(centre.x()),
-             QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+    XDoTool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
     Settle();
 }
 
@@ -209,7 +209,8 @@ TEST_F(ResultsWindowOnXTest, PageViewShowsThePrintedPagesAtEveryZoomAndSize) {
     for (const bool maximised : {true, false}) {
         for (const std::string& path : documents) {
             auto form = Open(path, maximised);
-            SCOPED_TRACE(path + " at " + std::to_string(form->width()) + "x" + std::to_string(form->height()));
+            SCOPED_TRACE(path + " at " + std::to_string(form->width()) + "x" +
+                         std::to_string(form->height()));
             if (maximised && path == documents.front()) {
                 std::cout << "maximised: " << form->width() << "x" << form->height() << "\n";
             }
@@ -231,7 +232,8 @@ TEST_F(ResultsWindowOnXTest, PageViewShowsThePrintedPagesAtEveryZoomAndSize) {
                 }
                 ASSERT_EQ(view->Zoom(), zoom.percent);
                 ASSERT_TRUE(view->LayOutTo(document->characterCount(), {}));
-                ASSERT_TRUE(WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
+                ASSERT_TRUE(
+                    WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
                 Settle();
                 ++checked;
                 EXPECT_EQ(view->SheetCount(), footers);
@@ -271,14 +273,16 @@ TEST_F(ResultsWindowOnXTest, PageViewShowsThePrintedPagesAtEveryZoomAndSize) {
 // then go back to the document. Out of range, the box shows the zoom in use.
 TEST_F(ResultsWindowOnXTest, AZoomTypedIsTheZoom) {
     const std::string path = folder.Write(
-        "zoom-typed.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 The first line\\par The second\\par}");
+        "zoom-typed.rtf",
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 The first line\\par The second\\par}");
     auto form = Open(path);
     ResultsDocumentView* view = form->TXTextControl1;
     struct Case {
         const char* typed;
         int zoom; // after Return
     };
-    const Case cases[] = {{"10", 10}, {"20", 20}, {"5", 20}, {"7", 20}, {"150", 150}, {"450", 150}, {"75", 75}};
+    const Case cases[] = {{"10", 10},   {"20", 20},   {"5", 20}, {"7", 20},
+                          {"150", 150}, {"450", 150}, {"75", 75}};
     QString expectedText;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
