@@ -7,11 +7,10 @@ platform. Exits with the program's status.
 """
 
 import os
-import signal
 import subprocess
 import sys
 
-from xserver import start_window_manager, start_xvfb
+from xserver import start_window_manager, start_xvfb, stop_processes
 
 
 def main():
@@ -22,13 +21,7 @@ def main():
         processes.append(start_window_manager(env))
         return subprocess.run(sys.argv[1:], env=env).returncode
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+        stop_processes(processes)
 
 
 if __name__ == "__main__":

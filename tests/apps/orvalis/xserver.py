@@ -2,6 +2,7 @@
 their own, the program's environment on it, and its windows' names."""
 
 import os
+import signal
 import subprocess
 import time
 
@@ -50,3 +51,15 @@ def start_window_manager(env, seconds=60, failure=SystemExit):
             raise failure("openbox did not start")
         time.sleep(0.1)
     return wm
+
+
+def stop_processes(processes):
+    """Ends the processes still running, the last started first: SIGTERM, and
+    SIGKILL for one that has not ended 10 s later."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
