@@ -726,31 +726,23 @@ void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
         QTextEdit::keyPressEvent(event);
         return;
     }
-    // Return splits the paragraph here rather than in the editor, which
-    // takes it in an empty paragraph that has a page break for the end of a
-    // list: it drops the break, and the page with it. Of the paragraph's
-    // page breaks the one before it stays with the first part (Return at the
-    // top of a page adds an empty line there, not a page), the one after it
-    // goes with the second.
+    // Return splits the paragraph here rather than in the editor, which in
+    // an empty paragraph with a page break takes the break (and the page)
+    // away instead. Of the paragraph's page breaks the one before it stays
+    // with the first part (Return at the top of a page adds an empty line
+    // there, not a page), the one after it goes with the second.
+    const auto without = [](QTextBlockFormat format, QTextFormat::PageBreakFlag flag) {
+        format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreakFlags(flag));
+        return format;
+    };
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    cursor.insertBlock();
-    const QTextBlock second = cursor.block();
-    const QTextBlock first = second.previous();
-    const auto drop = [](QTextCursor& at, QTextFormat::PageBreakFlag flag) {
-        QTextBlockFormat format = at.blockFormat();
-        if (!format.pageBreakPolicy().testFlag(flag)) return;
-        format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreakFlags(flag));
-        at.setBlockFormat(format);
-    };
-    if (first.isValid() &&
-        first.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysBefore))
-        drop(cursor, QTextFormat::PageBreak_AlwaysBefore);
-    if (first.isValid() &&
-        second.blockFormat().pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysAfter)) {
-        QTextCursor before(first);
-        drop(before, QTextFormat::PageBreak_AlwaysAfter);
+    const QTextBlockFormat split = cursor.blockFormat();
+    cursor.insertBlock(without(split, QTextFormat::PageBreak_AlwaysBefore), cursor.charFormat());
+    if (split.pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysAfter)) {
+        QTextCursor first(cursor.block().previous());
+        first.setBlockFormat(without(first.blockFormat(), QTextFormat::PageBreak_AlwaysAfter));
     }
     cursor.endEditBlock();
     setTextCursor(cursor);
