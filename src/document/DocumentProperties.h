@@ -29,6 +29,9 @@ enum DocumentProperty : int {
     kParagraphScaleProperty = QTextFormat::UserProperty + 60, // double
     kParagraphTabShiftProperty,                               // double: document units
     kParagraphTabStretchProperty,                             // double
+    // Table formats of such a document, never written to RTF: the factor the
+    // columns' fixed widths are multiplied by.
+    kTableStretchProperty, // double
 
     // Block formats, never written to RTF: an empty paragraph that QTextDocument
     // keeps in a table cell in front of or behind a paragraph frame, laid out

@@ -213,7 +213,7 @@ void PagedLayout::Lay(const PageSetup& page, const Progress& progress) {
         scaled = ParagraphShownAt(block.blockFormat(), UnitScale(unit_));
         if (++looked % kStepBlocks == 0 && stops(0)) return;
     }
-    if (!scaled) ScaleParagraphs(*copy_, UnitScale(unit_));
+    if (!scaled || !TablesShownAt(*copy_, 1.0)) ScaleParagraphs(*copy_, UnitScale(unit_));
     // Set before the text layout is made, these lay nothing out; each set
     // on a layout that exists marks the whole document to be laid out anew.
     copy_->setPageSize(pageSize());

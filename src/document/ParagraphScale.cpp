@@ -3,6 +3,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <cmath>
 
 #include "document/DocumentProperties.h"
@@ -82,7 +84,44 @@ void Refresh(const QTextBlock& block, double scale, double tabStretch) {
         QTextCursor(block).setBlockFormat(Shown(UnscaledParagraph(now), scale, tabStretch));
 }
 
+// The tables of a frame and of the frames in it, outermost first.
+template <typename Visit> void ForEachTable(QTextFrame* frame, const Visit& visit) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) visit(*table);
+        ForEachTable(child, visit);
+    }
+}
+
+double TableStretch(const QTextTableFormat& format) {
+    const double stretch = format.doubleProperty(kTableStretchProperty);
+    return ValidStretch(stretch) ? stretch : 1.0;
+}
+
+// The table's columns as shown at `tabStretch` (their fixed widths only).
+void RefreshTable(QTextTable& table, double tabStretch) {
+    QTextTableFormat format = table.format();
+    const double factor = tabStretch / TableStretch(format);
+    QList<QTextLength> widths = format.columnWidthConstraints();
+    for (QTextLength& width : widths)
+        if (width.type() == QTextLength::FixedLength)
+            width = QTextLength(QTextLength::FixedLength, width.rawValue() * factor);
+    format.setColumnWidthConstraints(widths);
+    if (tabStretch != 1.0)
+        format.setProperty(kTableStretchProperty, tabStretch);
+    else
+        format.clearProperty(kTableStretchProperty);
+    table.setFormat(format);
+}
+
 } // namespace
+
+bool TablesShownAt(const QTextDocument& document, double tabStretch) {
+    if (!ValidStretch(tabStretch)) tabStretch = 1.0;
+    bool shown = true;
+    ForEachTable(document.rootFrame(),
+                 [&](QTextTable& table) { shown = shown && TableStretch(table.format()) == tabStretch; });
+    return shown;
+}
 
 double ParagraphScale(const QTextBlockFormat& format) {
     const double scale = format.doubleProperty(kParagraphScaleProperty);
@@ -156,7 +195,8 @@ bool ScaleParagraphs(QTextDocument& document, double scale, double tabStretch) {
     bool any = false;
     for (QTextBlock block = document.begin(); block.isValid() && !any; block = block.next())
         any = !IsShownAt(block.blockFormat(), scale, tabStretch);
-    if (!any) return false;
+    const bool tables = !TablesShownAt(document, tabStretch);
+    if (!any && !tables) return false;
     const bool modified = document.isModified();
     // With no history to keep the change makes none.
     const bool quiet =
@@ -166,6 +206,11 @@ bool ScaleParagraphs(QTextDocument& document, double scale, double tabStretch) {
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         Refresh(block, scale, tabStretch);
+    if (tables) {
+        ForEachTable(document.rootFrame(), [tabStretch](QTextTable& table) {
+            if (TableStretch(table.format()) != tabStretch) RefreshTable(table, tabStretch);
+        });
+    }
     cursor.endEditBlock();
     if (quiet) document.setUndoRedoEnabled(true);
     document.setModified(modified);

@@ -12,7 +12,9 @@
 // none: 0), each paragraph format carrying what it holds. A view that sets
 // text wider than printed (a small zoom's whole-pixel fonts) shows the moved
 // tab stops that much further apart too (kParagraphTabStretchProperty; none:
-// 1), so that a line set to tab stops breaks where the printed one does.
+// 1), so that a line set to tab stops breaks where the printed one does, and
+// its tables' columns that much wider (kTableStretchProperty; none: 1), so
+// that a cell's line breaks where the printed one does.
 // Whatever reads or sets them as the document's own lengths (96 units an
 // inch) goes through these helpers.
 
@@ -44,7 +46,11 @@ QTextBlockFormat ScaledParagraphChange(QTextBlockFormat change, double scale,
 // `scale` and `tabStretch`, as part of the edit under way.
 void RefreshParagraphs(const QTextCursor& cursor, double scale, double tabStretch = 1.0);
 
-// Shows every paragraph at `scale` and `tabStretch` (a print layout's copy
+// Whether every table's columns are shown at `tabStretch`.
+bool TablesShownAt(const QTextDocument& document, double tabStretch);
+
+// Shows every paragraph at `scale` and `tabStretch`, and every table's
+// columns at `tabStretch` (a print layout's copy
 // or what leaves the view: 1); false when all were so already. The
 // document's modified state stays as it was. With nothing to undo or redo the
 // change makes no undo step; otherwise it is one of its own, and undoing it

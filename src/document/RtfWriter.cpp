@@ -520,11 +520,14 @@ private:
         if (stored.size() == table->columns()) return std::vector<int>(stored.begin(), stored.end());
         std::vector<int> edges;
         const QList<QTextLength> widths = format.columnWidthConstraints();
+        // (A view may show the columns stretched: ParagraphScale.h.)
+        const double stretch = format.doubleProperty(kTableStretchProperty);
+        const double shown = stretch > 0 && std::isfinite(stretch) ? stretch : 1.0;
         long long edge = left;
         for (int c = 0; c < table->columns(); ++c) {
             long long width = 1440;
             if (c < widths.size() && widths[c].type() == QTextLength::FixedLength && widths[c].rawValue() > 0)
-                width = Twips(widths[c].rawValue());
+                width = Twips(widths[c].rawValue() / shown);
             edge += width;
             edges.push_back(static_cast<int>(edge));
         }

@@ -33,11 +33,14 @@ QList<int> Edges(const QTextTable& table) {
     if (edges.size() == table.columns()) return edges;
     edges.clear();
     const QList<QTextLength> widths = format.columnWidthConstraints();
+    // (A view may show the columns stretched: ParagraphScale.h.)
+    const double stretch = format.doubleProperty(kTableStretchProperty);
+    const double shown = stretch > 0 && std::isfinite(stretch) ? stretch : 1.0;
     int edge = Left(table);
     for (int c = 0; c < table.columns(); ++c) {
         int width = 1440;
         if (c < widths.size() && widths[c].type() == QTextLength::FixedLength && widths[c].rawValue() > 0)
-            width = Twips(widths[c].rawValue());
+            width = Twips(widths[c].rawValue() / shown);
         edge += width;
         edges.append(edge);
     }
@@ -53,6 +56,8 @@ void StoreEdges(QTextTable& table, const QList<int>& edges) {
         previous = edge;
     }
     format.setColumnWidthConstraints(widths);
+    // (These are the paper's widths, not stretched for a view.)
+    format.clearProperty(kTableStretchProperty);
     format.setWidth(QTextLength());
     format.setProperty(kTableColumnEdgesProperty, QVariant::fromValue(edges));
     table.setFormat(format);

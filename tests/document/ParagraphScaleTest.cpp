@@ -1,6 +1,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 #include "DocumentTestUtil.h"
@@ -26,6 +27,13 @@ TEST(ParagraphScale, IndentsFollowTheZoomAndComeBackExactly) {
     ASSERT_TRUE(ReadRtf(kIndented, document).Ok);
     const std::string rtf = WriteRtf(document);
     const std::string described = Describe(document);
+    const auto columns = [&document] {
+        const QTextTable* table =
+            QTextCursor(document.findBlock(document.toPlainText().indexOf("cell"))).currentTable();
+        return table != nullptr ? table->format().columnWidthConstraints() : QList<QTextLength>();
+    };
+    ASSERT_EQ(columns().size(), 1);
+    const double column = columns()[0].rawValue();
     struct Shown {
         double zoom;
         double tabStretch;
@@ -63,16 +71,37 @@ TEST(ParagraphScale, IndentsFollowTheZoomAndComeBackExactly) {
         // A paragraph in a cell too.
         const QTextBlock cell = document.findBlock(document.toPlainText().indexOf("cell"));
         EXPECT_NEAR(cell.blockFormat().leftMargin(), 20.0 * zoom, 1e-9);
+        // The table's columns are as much wider as the text is set.
+        EXPECT_NEAR(columns()[0].rawValue(), column * stretch, 1e-9);
+        EXPECT_TRUE(TablesShownAt(document, stretch));
+        EXPECT_EQ(TablesShownAt(document, 1.0), stretch == 1.0);
         EXPECT_EQ(WriteRtf(document), rtf);
     }
     // At 100 % only the tab stops of the indented paragraph stay moved.
     EXPECT_TRUE(ScaleParagraphs(document, 1.0));
     EXPECT_NEAR(document.firstBlock().blockFormat().tabPositions()[0].position, 120.0, 1e-9);
+    EXPECT_DOUBLE_EQ(columns()[0].rawValue(), column);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         EXPECT_FALSE(block.blockFormat().hasProperty(kParagraphScaleProperty));
     QTextDocument back;
     ASSERT_TRUE(ReadRtf(WriteRtf(document), back).Ok);
     EXPECT_EQ(Describe(back), described);
+}
+
+// A table made in the document (no column edges of its own) is written
+// with its own widths while a view shows its columns stretched.
+TEST(ParagraphScale, AStretchedTableIsWrittenAtItsOwnWidths) {
+    QTextDocument document;
+    QTextTableFormat format;
+    format.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 100), QTextLength(QTextLength::FixedLength, 50)});
+    const QTextTable* table = QTextCursor(&document).insertTable(1, 2, format);
+    const std::string rtf = WriteRtf(document);
+    ASSERT_NE(rtf.find("\\cellx"), std::string::npos) << rtf;
+    EXPECT_TRUE(ScaleParagraphs(document, 0.3, 1.25));
+    EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints()[0].rawValue(), 125.0);
+    EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints()[1].rawValue(), 62.5);
+    EXPECT_EQ(WriteRtf(document), rtf);
 }
 
 // Zooming is no edit to save: a document without history gets no undo step

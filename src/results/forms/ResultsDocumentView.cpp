@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -496,6 +497,14 @@ int ResultsDocumentView::SheetCount() const {
 }
 
 void ResultsDocumentView::FitScrollRange() {
+    // The editor also lays the document out as one long page when the
+    // view's width changes as it sets its scroll bars (a zoom from 200 to
+    // 10 % did so): the sheets come back.
+    if (viewMode_ == 1 && document()->pageSize().height() != sheetHeight_) {
+        document()->setPageSize(QSizeF(layoutWidth_, sheetHeight_));
+        pacer_->Restart();
+        return;
+    }
     if (viewMode_ != 1 || pacer_->Reached() < document()->characterCount()) return;
     QScrollBar* bar = verticalScrollBar();
     const int end = static_cast<int>(std::ceil(SheetCount() * document()->pageSize().height()));
@@ -711,6 +720,35 @@ void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QTextEdit::mousePressEvent(event);
+}
+
+void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::InsertParagraphSeparator) || isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    // Return splits the paragraph here rather than in the editor, which in
+    // an empty paragraph with a page break takes the break (and the page)
+    // away instead. Of the paragraph's page breaks the one before it stays
+    // with the first part (Return at the top of a page adds an empty line
+    // there, not a page), the one after it goes with the second.
+    const auto without = [](QTextBlockFormat format, QTextFormat::PageBreakFlag flag) {
+        format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreakFlags(flag));
+        return format;
+    };
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const QTextBlockFormat split = cursor.blockFormat();
+    cursor.insertBlock(without(split, QTextFormat::PageBreak_AlwaysBefore), cursor.charFormat());
+    if (split.pageBreakPolicy().testFlag(QTextFormat::PageBreak_AlwaysAfter)) {
+        QTextCursor first(cursor.block().previous());
+        first.setBlockFormat(without(first.blockFormat(), QTextFormat::PageBreak_AlwaysAfter));
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
 }
 
 bool ResultsDocumentView::LoadRtfFile(const std::string& path, std::string& error) {

@@ -268,6 +268,10 @@ void ResultsForm::BuildToolBar() {
     cboZoom->addItems({"30%", "50%", "75%", "100%", "200%"});
     cboZoom->setToolTip(" Zoom ");
     cboZoom->setMinimumWidth(80);
+    // What is typed is the zoom: no entry of the list completes it ("10"
+    // would become "100%"), and none is added to the list.
+    cboZoom->setCompleter(nullptr);
+    cboZoom->setInsertPolicy(QComboBox::NoInsert);
     HelpButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, "Help", " Help ");
     GraphButton = ToolButton(ToolBarPanel, QStyle::SP_ComputerIcon, "Graphics", " Graphics ");
     CtrlCharsButton = ToolButton(ToolBarPanel, QStyle::SP_CustomBase, QString(QChar(182)),
@@ -318,7 +322,11 @@ void ResultsForm::BuildToolBar() {
     connect(QuitButton, &QToolButton::clicked, this, &ResultsForm::QuitButton_Click);
     connect(cboZoom, &QComboBox::activated, this, [this] { ApplyZoomBox(); });
     cboZoom->lineEdit()->installEventFilter(this);
-    connect(cboZoom->lineEdit(), &QLineEdit::returnPressed, this, &ResultsForm::ApplyZoomBox);
+    // Return sets the zoom and gives the keys back to the document.
+    connect(cboZoom->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        ApplyZoomBox();
+        TXTextControl1->setFocus();
+    });
 
     // The formatting bar: font, size, bold, italic, underline, alignment.
     TXButtonBar1 = new QWidget(this);
@@ -853,7 +861,13 @@ bool ResultsForm::StartFileJob(Task work, std::function<void(const TaskResult&)>
     if (FileJobRunning()) return false;
     if (!runner_) runner_ = std::make_unique<TaskRunner>();
     TaskRunner* runner = runner_.get();
-    runner->Start(std::move(work), std::move(done));
+    // Held controls lose the keyboard: it goes back where it was (the caret
+    // with it) once the job has ended, before what follows the job.
+    QPointer<QWidget> focus = focusWidget();
+    runner->Start(std::move(work), [this, focus, done = std::move(done)](const TaskResult& end) {
+        if (focus && focusWidget() == nullptr) focus->setFocus();
+        if (done) done(end);
+    });
     // The document is the job's until it has ended.
     runner->DisableWhileRunning({centralWidget(), menuBar()});
     // A quick job shows no progress window.

@@ -24,7 +24,7 @@ import zlib
 
 import pyatspi
 
-from xserver import start_xvfb
+from xserver import start_xvfb, stop_processes
 
 STEP_SECONDS = 60
 SCREEN = (1280, 1024)
@@ -1134,13 +1134,7 @@ def main():
             pass
         sys.exit("desktop test failed while %s: %s (screenshots in %s)" % (step, failure, shots))
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+        stop_processes(processes)
         shutil.rmtree(home, ignore_errors=True)
 
 

@@ -2,7 +2,9 @@
 their own, the program's environment on it, and its windows' names."""
 
 import os
+import signal
 import subprocess
+import time
 
 
 def start_xvfb(size="1280x1024", extra_args=(), failure=SystemExit):
@@ -35,3 +37,29 @@ def program_env(home, display):
 def window_names(env):
     out = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True)
     return out.stdout
+
+
+def start_window_manager(env, seconds=60, failure=SystemExit):
+    """openbox on the display of `env`, once it manages windows; returns its process."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + seconds
+    while "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout:
+        if wm.poll() is not None or time.monotonic() > deadline:
+            wm.kill()
+            raise failure("openbox did not start")
+        time.sleep(0.1)
+    return wm
+
+
+def stop_processes(processes):
+    """Ends the processes still running, the last started first: SIGTERM, and
+    SIGKILL for one that has not ended 10 s later."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
