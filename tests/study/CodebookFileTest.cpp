@@ -323,7 +323,7 @@ TEST_F(CodebookFileTest, FilesThatCannotBeOpened) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"C:\\Data\\Study.COD", "Study not found.\r\n\r\nC:\\Data\\Study.COD"},
+        {"C:\\Data\\Study.COD", "Study not found.\r\n\r\nC:\\Data\\Study.cod"},
         {"C:\\Data\\Study", "Study not found.\r\n\r\nC:\\Data\\Study.cod"},
         {dir.File("nowhere/Study"), "Study not found.\r\n\r\n" + dir.File("nowhere/Study.cod")},
         {dir.File("Folder.cod"), "Bad path or file name.\r\n\r\n" + dir.File("Folder.cod")},
