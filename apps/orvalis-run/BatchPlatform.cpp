@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "base/Encoding.h"
+#include "base/MessageText.h"
 
 void PrintMessage(const std::string& text, int style) {
     // Message texts are built with CR LF between their lines.
@@ -22,7 +22,7 @@ void PrintMessage(const std::string& text, int style) {
     std::string prefix = "orvalis-run: ";
     if (style == kStyleError) prefix += "error: ";
     if (style == kStyleWarning) prefix += "warning: ";
-    const std::string line = prefix + Cp1252ToUtf8(oneLine) + "\n";
+    const std::string line = prefix + MessageTextToUtf8(oneLine) + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/MessageText.h"
+
 namespace {
 
 // Code points of the bytes 0x80..0x9F. The five bytes Windows-1252 leaves
@@ -197,6 +199,23 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     out.reserve(bytes.size() + bytes.size() / 4);
     for (char c : bytes)
         AppendUtf8(out, CodePointOf(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string MessageTextToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const size_t length = Utf8CharacterAt(text, i, cp);
+        if (length > 1) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            AppendUtf8(out, CodePointOf(static_cast<unsigned char>(text[i])));
+            ++i;
+        }
+    }
     return out;
 }
 

@@ -156,6 +156,18 @@ std::string FindExistingPath(std::string_view path) {
 std::string ResolvePath(std::string_view stored, std::string_view projectFolder) {
     std::string path(stored);
     const bool windowsForm = path.find('\\') != std::string::npos || HasDriveLetter(path);
+    if (windowsForm) {
+        // A Linux name may hold "\\" or begin as a drive does ("C:"): as it
+        // stands, the name is taken where it exists, and a path from the root
+        // where its folder exists (a file about to be made there).
+        const std::string asItStands = path.front() == '/' ? path : JoinPath(projectFolder, path);
+        const std::string found = FindExistingPath(asItStands);
+        if (PathExists(found)) return found;
+        if (path.front() == '/') {
+            const std::string folder = FindExistingPath(ParentFolder(asItStands));
+            if (IsDirectory(folder)) return JoinPath(folder, FileNameOf(asItStands));
+        }
+    }
     std::replace(path.begin(), path.end(), '\\', '/');
     if (HasDriveLetter(path)) path.erase(0, 2);
 

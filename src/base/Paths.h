@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
-// A stored or typed path made usable here: both separators become "/", a
-// drive letter is dropped, and a relative path is taken against projectFolder.
+// A stored or typed path made usable here. A name found as it stands (a
+// Linux name may hold "\\"), or a path from the root whose folder is found
+// as it stands, is taken so. Otherwise both separators become "/", a drive
+// letter is dropped, and a relative path is taken against projectFolder.
 // A Windows absolute path whose folder does not exist here, or lies at a drive
 // root, is looked up in the project folder (so "C:\DATA\Study.cod" finds
 // projectFolder/Study.cod).

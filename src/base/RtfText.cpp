@@ -1,7 +1,11 @@
 #include "base/RtfText.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
+#include "base/Encoding.h"
+#include "base/MessageText.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -13,13 +17,30 @@ void AppendHexByte(std::string& out, unsigned char byte) {
     out += kHex[byte & 0x0F];
 }
 
-} // namespace
+void AppendUnicode(std::string& out, char32_t cp) {
+    auto unit = [&](unsigned value) { out += "\\u" + std::to_string(static_cast<int16_t>(value)) + "?"; };
+    if (cp > 0xFFFF) {
+        cp -= 0x10000;
+        unit(0xD800 + static_cast<unsigned>(cp >> 10));
+        unit(0xDC00 + static_cast<unsigned>(cp & 0x3FF));
+    } else {
+        unit(static_cast<unsigned>(cp));
+    }
+}
 
-std::string EscapeRtfText(std::string_view cp1252) {
+std::string Escape(std::string_view cp1252, bool utf8Characters) {
     std::string out;
     out.reserve(cp1252.size() + cp1252.size() / 8);
     for (size_t i = 0; i < cp1252.size(); ++i) {
         const auto byte = static_cast<unsigned char>(cp1252[i]);
+        if (utf8Characters && byte >= 0x80) {
+            char32_t cp = 0;
+            if (const size_t length = Utf8CharacterAt(cp1252, i, cp); length > 1) {
+                AppendUnicode(out, cp);
+                i += length - 1;
+                continue;
+            }
+        }
         switch (byte) {
         case '\\':
         case '{':
@@ -47,6 +68,16 @@ std::string EscapeRtfText(std::string_view cp1252) {
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string EscapeRtfText(std::string_view cp1252) {
+    return Escape(cp1252, false);
+}
+
+std::string EscapeRtfMessage(std::string_view text) {
+    return Escape(text, true);
 }
 
 std::string EmptyRtfDocument(std::string_view fontName, double pointSize) {

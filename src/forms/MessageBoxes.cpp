@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+#include "base/MessageText.h"
 #include "base/Platform.h"
 #include "document/QtText.h"
 #include "startup/StartupRules.h"
@@ -97,7 +98,8 @@ int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& 
     const MessageBoxLayout layout = MessageBoxLayoutFor(style);
     QMessageBox box(parent);
     box.setWindowTitle(FromCp1252(title.empty() ? std::string(kProductTitle) : title));
-    QString shown = FromCp1252(text);
+    // A path in the message is the file system's UTF-8.
+    QString shown = QString::fromStdString(MessageTextToUtf8(text));
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setTextFormat(Qt::PlainText);
     box.setText(shown);

@@ -202,7 +202,7 @@ std::string TooManyVariablesMessage(int capacity, std::string_view studyPath) {
     std::string count = NumberToText(capacity);
     return "The study has more than " + count + " variables. Only the first " + count +
            " variables were read; saving the codebook now would lose the others." + std::string(kCrLf) +
-           std::string(kCrLf) + UpperCase(studyPath);
+           std::string(kCrLf) + std::string(studyPath);
 }
 
 namespace {
@@ -253,7 +253,7 @@ bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std
         errorFlag = -1;
         errorMessage =
             std::string(opened == OpenResult::Missing ? "Study not found." : "Bad path or file name.") +
-            std::string(kCrLf) + std::string(kCrLf) + UpperCase(base + ".cod");
+            std::string(kCrLf) + std::string(kCrLf) + base + ".cod";
         return false;
     }
 
@@ -262,7 +262,7 @@ bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std
     ::close(fd);
 
     const std::string readError = "An error occured while reading the study." + std::string(kCrLf) +
-                                  std::string(kCrLf) + UpperCase(studyPath);
+                                  std::string(kCrLf) + std::string(studyPath);
     if (!readOk) {
         errorFlag = -1;
         errorMessage = readError;

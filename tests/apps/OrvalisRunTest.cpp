@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -119,6 +120,37 @@ protected:
     }
 
     std::vector<std::string> Entries() const { return project.Entries(); }
+
+    // Where InterruptAt reached the run.
+    enum class Reached { Never, AtThePoint, AfterIt };
+
+    // Sends Ctrl+C (SIGINT) to the run at a point it is known to stand at:
+    // while a file whose name begins with `prefix` (a temporary file the run
+    // holds there) is in the project folder, or, once the file `after` is
+    // there (what the run leaves when it has passed the point), there. The
+    // folder is looked at only while the run is frozen (SIGSTOP), so the run
+    // cannot move on between the look and the signal, whatever the machine's
+    // load: the signal is pending when the run goes on. Never: the run ended
+    // first (it stays to be waited for).
+    Reached InterruptAt(pid_t pid, const std::string& prefix, const std::string& after = "") {
+        for (;;) {
+            if (kill(pid, SIGSTOP) != 0) return Reached::Never;
+            siginfo_t info{};
+            // Stopped or ended; either stays to be waited for.
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
+                info.si_code != CLD_STOPPED)
+                return Reached::Never;
+            Reached reached = Reached::Never;
+            for (const std::string& name : Entries()) {
+                if (name.rfind(prefix, 0) == 0) reached = Reached::AtThePoint;
+                if (reached == Reached::Never && !after.empty() && name == after) reached = Reached::AfterIt;
+            }
+            if (reached != Reached::Never) kill(pid, SIGINT);
+            kill(pid, SIGCONT);
+            if (reached != Reached::Never) return reached;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 
     TempDir project;
     TempDir scratch;
@@ -388,6 +420,31 @@ TEST_F(OrvalisRunTest, ValuesThatDoNotFitTheirFieldAreToldOncePerProcedure) {
     EXPECT_GT(text.rfind(promoter), text.find("Again one column"));
 }
 
+// A folder named in another script and with a "\\" in its name: its studies
+// are found, and a procedure that fails names the folder as it is on the
+// standard error and in the results.
+TEST_F(OrvalisRunTest, AFolderOfAnyNameIsFoundAndNamedAsItIs) {
+    const std::string folder = project.File("\xc5\x81\xc3\xb3\x64\xc5\xba\\2026"); // "Łódź\2026"
+    ASSERT_TRUE(fs::create_directory(folder));
+    for (const char* name : {"Satisfaction.cod", "Satisfaction.dat"})
+        fs::copy_file(fs::path(ORVALIS_EXAMPLES) / name, fs::path(folder) / name);
+    fs::copy_file(fs::path(ORVALIS_EXAMPLES) / "Satisfaction.cod", fs::path(folder) / "Pipe.cod");
+    ASSERT_EQ(mkfifo((folder + "/Pipe.dat").c_str(), 0600), 0);
+    project.Write(
+        folder.substr(project.Path().size() + 1) + "/two.pro",
+        "STUDY Pipe\r\nLIST ID\r\n..\r\nSTUDY Satisfaction\r\nTITLE The second listing\r\nLIST ID\r\n..\r\n");
+    const Outcome o = Run({folder + "/two.pro"});
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_EQ(o.err, "orvalis-run: error: Procedure 1 (LIST) failed: Cannot open " + folder +
+                         "/Pipe.dat: it is a named pipe (FIFO), not a regular file.\n");
+    ASSERT_EQ(o.out, folder + "/two.rtf\n");
+    std::string rtf;
+    ASSERT_TRUE(ReadWholeFile(folder + "/two.rtf", rtf));
+    EXPECT_NE(rtf.find("/\\u321?\\u243?d\\u378?\\\\2026/Pipe.dat"), std::string::npos);
+    // The second procedure's listing, of the study in that folder.
+    EXPECT_NE(Unrtf(folder + "/two.rtf").find("The second listing"), std::string::npos);
+}
+
 TEST_F(OrvalisRunTest, OnlyPermanentOptionsReachTheSettingsFile) {
     project.Write("margins.pro", "STUDY Satisfaction\r\nOPTIONS LM=2\r\nLIST ID\r\n..\r\n"
                                  "STUDY Satisfaction\r\nOPTIONS LM=1.5!\r\nLIST ID\r\n..\r\n");
@@ -424,15 +481,8 @@ TEST_F(OrvalisRunTest, CtrlCStopsTheRunAndLeavesNoFilesBehind) {
     project.Write("big.rtf", "earlier results");
     const std::vector<std::string> before = Entries();
     const pid_t pid = Start({"big.pro"});
-    // Wait until the listing writes its document, then interrupt.
-    bool writing = false;
-    for (int i = 0; i < 6000 && !writing; ++i) {
-        for (const std::string& name : Entries())
-            if (name.rfind(".Orvalis.rtf.", 0) == 0) writing = true;
-        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(writing);
-    kill(pid, SIGINT);
+    // Interrupted while the listing writes its document.
+    EXPECT_EQ(InterruptAt(pid, ".Orvalis.rtf."), Reached::AtThePoint);
     const Outcome o = Wait(pid);
     EXPECT_EQ(o.status, 130) << o.err;
     EXPECT_NE(o.err.find("interrupted"), std::string::npos) << o.err;
@@ -444,22 +494,43 @@ TEST_F(OrvalisRunTest, CtrlCStopsTheRunAndLeavesNoFilesBehind) {
     EXPECT_EQ(earlier, "earlier results");
 }
 
+// Ctrl+C while the data preparation pass writes the work study: the run ends
+// with no work file of the pass left. The run hears the signal between
+// records, and may end the pass first; a run interrupted after the pass
+// leaves the work study whole, as every run does (so does one the test
+// could only reach after the pass, a short one on a busy machine). Either
+// way no temporary file stays, and no work study is left cut short.
 TEST_F(OrvalisRunTest, CtrlCDuringTheDataPassLeavesNoWorkFiles) {
-    WriteBigStudy(project, 400000);
+    constexpr int kRecords = 400000;
+    WriteBigStudy(project, kRecords);
     project.Write("big.pro", "STUDY Big\r\nCOMPUTE ID = ID + 1\r\nLIST ID\r\n..\r\n");
     const std::vector<std::string> before = Entries();
     const pid_t pid = Start({"big.pro"});
-    bool passing = false;
-    for (int i = 0; i < 6000 && !passing; ++i) {
-        for (const std::string& name : Entries())
-            if (name.rfind(".Orvalis.dat.", 0) == 0) passing = true;
-        if (!passing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(passing);
-    kill(pid, SIGINT);
+    const Reached reached = InterruptAt(pid, ".Orvalis.dat.", "Orvalis.dat");
+    EXPECT_NE(reached, Reached::Never);
     const Outcome o = Wait(pid);
     EXPECT_EQ(o.status, 130) << o.err;
-    EXPECT_EQ(Entries(), before);
+    EXPECT_NE(o.err.find("interrupted"), std::string::npos) << o.err;
+    const std::vector<std::string> after = Entries();
+    if (reached == Reached::AtThePoint && after == before) return; // stopped in the pass
+    std::vector<std::string> withWorkStudy = before;
+    withWorkStudy.insert(withWorkStudy.end(), {"Orvalis.cod", "Orvalis.dat"});
+    std::sort(withWorkStudy.begin(), withWorkStudy.end());
+    ASSERT_EQ(after, withWorkStudy);
+    // The pass ran to its end: every record, each with its new value.
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(project.File("Orvalis.dat"), data));
+    int records = 0;
+    bool inOrder = true;
+    for (size_t at = 0; at < data.size() && data[at] != '\x1a';) {
+        size_t end = data.find('\n', at);
+        if (end == std::string::npos) end = data.size();
+        const std::string id = std::to_string(++records + 1);
+        inOrder = inOrder && data.compare(at, 7, std::string(7 - id.size(), ' ') + id) == 0;
+        at = end + 1;
+    }
+    EXPECT_EQ(records, kRecords);
+    EXPECT_TRUE(inOrder);
 }
 
 } // namespace

@@ -94,6 +94,30 @@ TEST_F(PathsTest, ResolvesStoredWindowsAndRelativePaths) {
         EXPECT_EQ(ResolvePath(c.stored, p), c.expected) << c.stored;
 }
 
+// A Linux name may hold "\\" or begin as a drive does: such a name is taken
+// as it stands where it is found so (or, from the root, where its folder is),
+// and a Windows path is still read as one where it is not.
+TEST_F(PathsTest, ANameHoldingABackslashIsTakenAsItStands) {
+    const std::string p = dir.Path();
+    dir.Write("a\\b/Study.cod", "x");
+    dir.Write("x\\y.cod", "x");
+    dir.Write("C:\\Notes.txt", "x");
+    const struct {
+        std::string stored;
+        std::string expected;
+    } cases[] = {
+        {p + "/a\\b/Study.cod", p + "/a\\b/Study.cod"},     // in a folder named so
+        {p + "/A\\B/study.COD", p + "/a\\b/Study.cod"},     // ... found without regard to case
+        {p + "/a\\b/Orvalis.dat", p + "/a\\b/Orvalis.dat"}, // a file to be made there
+        {"x\\y.cod", p + "/x\\y.cod"},                      // a relative name
+        {"C:\\Notes.txt", p + "/C:\\Notes.txt"},            // one that looks like a drive
+        {"a\\b\\Study.cod", p + "/a/b/Study.cod"},          // not found so: a Windows path
+        {p + "/no\\such/Study.cod", p + "/Study.cod"},      // ... and so a folder not found
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolvePath(c.stored, p), c.expected) << c.stored;
+}
+
 TEST_F(PathsTest, FindExistingPathLooksComponentByComponent) {
     const std::string p = dir.Path();
     EXPECT_EQ(FindExistingPath(p + "/Sub/Data.dat"), p + "/Sub/Data.dat");

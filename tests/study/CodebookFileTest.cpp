@@ -38,13 +38,6 @@ std::string FileOf(const std::string& body) {
     return "Version: 12.0\r\nLast Modified: 01-15-2024\r\n" + body;
 }
 
-// ASCII capitals, as the messages show paths.
-std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string ReadBytes(const std::string& path) {
     std::string contents;
     EXPECT_TRUE(ReadWholeFile(path, contents)) << path;
@@ -330,10 +323,10 @@ TEST_F(CodebookFileTest, FilesThatCannotBeOpened) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"C:\\Data\\Study.COD", "Study not found.\r\n\r\nC:\\DATA\\STUDY.COD"},
-        {"C:\\Data\\Study", "Study not found.\r\n\r\nC:\\DATA\\STUDY.COD"},
-        {dir.File("nowhere/Study"), "Study not found.\r\n\r\n" + Upper(dir.File("nowhere/Study.cod"))},
-        {dir.File("Folder.cod"), "Bad path or file name.\r\n\r\n" + Upper(dir.File("Folder.cod"))},
+        {"C:\\Data\\Study.COD", "Study not found.\r\n\r\nC:\\Data\\Study.cod"},
+        {"C:\\Data\\Study", "Study not found.\r\n\r\nC:\\Data\\Study.cod"},
+        {dir.File("nowhere/Study"), "Study not found.\r\n\r\n" + dir.File("nowhere/Study.cod")},
+        {dir.File("Folder.cod"), "Bad path or file name.\r\n\r\n" + dir.File("Folder.cod")},
     };
     for (const Case& c : cases) {
         NewCodeBook();
@@ -416,8 +409,7 @@ TEST_F(CodebookFileTest, NumbersTooLargeForTheirFieldStopTheRead) {
         const std::string body =
             Block("A", "N2", " 1 ") + Block("B", "N2", " 3 ") + bad + "\r\n" + Block("C", "N2", " 5 ");
         EXPECT_EQ(ReadText(FileOf(body), 0, &message), -1) << bad;
-        EXPECT_EQ(message, "An error occured while reading the study.\r\n\r\n" + Upper(dir.File("Study")))
-            << bad;
+        EXPECT_EQ(message, "An error occured while reading the study.\r\n\r\n" + dir.File("Study")) << bad;
         EXPECT_EQ(Codebook().VarCount, 2) << bad;
         EXPECT_EQ(Codebook().VarNames[2], "B");
         EXPECT_EQ(Codebook().NextFreeColumn, 55);
@@ -454,8 +446,7 @@ TEST_F(CodebookFileTest, RecordEndsBeyondTheLargestColumnStopTheRead) {
             flag = ReadText(c.appended, Codebook().VarCount, &message);
         }
         EXPECT_EQ(flag, -1) << c.what;
-        EXPECT_EQ(message, "An error occured while reading the study.\r\n\r\n" + Upper(dir.File("Study")))
-            << c.what;
+        EXPECT_EQ(message, "An error occured while reading the study.\r\n\r\n" + dir.File("Study")) << c.what;
         EXPECT_EQ(Codebook().VarCount, c.expectedCount) << c.what;
         EXPECT_EQ(Codebook().NextFreeColumn, c.expectedNextFree) << c.what;
     }

@@ -17,6 +17,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/ProcedureState.h"
 #include "analysis/procedure/RunContext.h"
+#include "base/MessageText.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -376,7 +377,7 @@ void WriteSkippedNotice(RunContext& run) {
         writer.PrintResults("\\ul This procedure was skipped for the following reason:\\ulnone ");
         writer.EndLine();
         writer.EndLine();
-        writer.PrintResults(EscapeRtfText(Errors().ErrorMessage));
+        writer.PrintResults(EscapeRtfMessage(Errors().ErrorMessage));
         writer.EndLine();
         writer.EndLine();
         writer.PrintResults("\\ul Listing of procedure " + NumberToText(s.CurrentProcedure) + "\\ulnone ");

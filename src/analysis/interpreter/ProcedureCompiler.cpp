@@ -154,7 +154,7 @@ CompileResult FindDataFile(int saveLine, int64_t studyPosition, const std::strin
     s.ProcedureDataFile = FindExistingPath(dataStem + ".dat");
     if (!PathExists(s.ProcedureDataFile) && quick.empty())
         return FailedAt(dataApplies ? dataPosition : studyPosition,
-                        "Data file not found." + std::string(kCrLf) + kCrLf + UpperCase(s.ProcedureDataFile));
+                        "Data file not found." + std::string(kCrLf) + kCrLf + s.ProcedureDataFile);
     s.DataPath = s.ProcedureDataFile;
     return {};
 }

@@ -94,7 +94,7 @@ bool StoreQuickCodebook(const std::string& study, const std::string& contents) {
     const bool listed = !file.empty();
     if (!listed) {
         std::string folder;
-        if (!PrivateFolder(folder)) return Fail("Error writing scratch file " + UpperCase(study) + ".Qck");
+        if (!PrivateFolder(folder)) return Fail("Error writing scratch file " + study + ".Qck");
         file = JoinPath(folder, IntegerText(s.TempFileCount + 1) + ".Qck");
     }
     errno = 0;

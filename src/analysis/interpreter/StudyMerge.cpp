@@ -62,7 +62,7 @@ void MergeStudy(std::string_view study, bool deleteMergedStudy) {
     DataFileReader other;
     if (!other.Open(data)) return MergeFailure(unopened(other), data);
     DataFileReader current;
-    if (!current.Open(s.DataPath)) return MergeFailure(unopened(current), UpperCase(s.DataPath));
+    if (!current.Open(s.DataPath)) return MergeFailure(unopened(current), s.DataPath);
 
     // The joined file replaces DataPath only once it is whole.
     SafeFileWriter joined;

@@ -6,6 +6,7 @@
 
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/procedure/RunContext.h"
+#include "base/MessageText.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/RtfText.h"
@@ -136,7 +137,7 @@ bool ProcedureFrame::Finish(const std::vector<GraphBlock>& blocks) {
 
 bool ProcedureFrame::FinishAfterMessage(const std::string& message) {
     run_.Writer.EndLine();
-    run_.Writer.PrintResults(EscapeRtfText(message));
+    run_.Writer.PrintResults(EscapeRtfMessage(message));
     run_.Writer.EndLine();
     return FinishResults();
 }
@@ -144,7 +145,7 @@ bool ProcedureFrame::FinishAfterMessage(const std::string& message) {
 bool ProcedureFrame::FinishWithMessage(const std::string& expandedTitle, const std::string& message) {
     if (!OpenResults()) return false;
     WriteHeading(expandedTitle);
-    run_.Writer.PrintResults(EscapeRtfText(message));
+    run_.Writer.PrintResults(EscapeRtfMessage(message));
     run_.Writer.EndLine();
     return FinishResults();
 }

@@ -16,6 +16,7 @@
 #include "analysis/output/ResultsWriter.h"
 #include "analysis/run/BatchResults.h"
 #include "analysis/run/ProcedureRoutines.h"
+#include "base/MessageText.h"
 #include "base/NumberText.h"
 #include "base/Paths.h"
 #include "base/Platform.h"
@@ -546,7 +547,7 @@ void RunController::ProcedureFailed(Session& session, const std::string& reason,
 FileResult RunController::EndResultsWith(Session& session, const std::string& reason) {
     ResultsWriter& writer = session.run.Writer;
     ResultsWriterState& w = writer.State();
-    const std::string text = EscapeRtfText(reason);
+    const std::string text = EscapeRtfMessage(reason);
     auto endWithReason = [&] {
         writer.EndLine();
         writer.PrintResults(text);
@@ -709,7 +710,7 @@ FileResult RunController::WriteNotAvailable(Session& session, const std::string&
     writer.ReplaceHeadingFields(w.ExpandedTitle);
     writer.PrintResults(w.PageHeadingRTF);
     writer.PrintResults(BodyFontRTF(2.0 * run.Settings.ResultsFontSize));
-    writer.PrintResults(EscapeRtfText(message));
+    writer.PrintResults(EscapeRtfMessage(message));
     writer.EndLine();
     writer.FinishLastPage();
     writer.PrintResults("}\r\n");

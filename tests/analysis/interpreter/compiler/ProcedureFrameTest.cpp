@@ -135,7 +135,7 @@ TEST_F(FrameTest, StudyAndDataCommands) {
 
     const std::string missing = "STUDY Survey\nDATA Missing\nFREQUENCIES AGE";
     out = Compile(missing);
-    EXPECT_EQ(out.message, "Data file not found.\r\n\r\n" + UpperCase(project) + "/MISSING.DAT");
+    EXPECT_EQ(out.message, "Data file not found.\r\n\r\n" + project + "/Missing.dat");
     EXPECT_EQ(missing.substr(static_cast<size_t>(out.position)), "Missing\nFREQUENCIES AGE");
 
     // A DATA line before the STUDY line in force no longer applies.
@@ -146,7 +146,7 @@ TEST_F(FrameTest, StudyAndDataCommands) {
     std::remove((project + "/Survey.dat").c_str());
     const std::string noData = "STUDY Survey\nFREQUENCIES AGE";
     out = Compile(noData);
-    EXPECT_EQ(out.message, "Data file not found.\r\n\r\n" + UpperCase(project) + "/SURVEY.DAT");
+    EXPECT_EQ(out.message, "Data file not found.\r\n\r\n" + project + "/Survey.dat");
     EXPECT_EQ(noData.substr(static_cast<size_t>(out.position), 6), "Survey");
 }
 
