@@ -1,5 +1,6 @@
 #include "document/ParagraphScale.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -56,10 +57,18 @@ double WantedStretch(const QTextBlockFormat& own, double tabStretch) {
     return own.tabPositions().isEmpty() ? 1.0 : tabStretch;
 }
 
+// Whether the paragraph holds any of the three indents (the scale is
+// marked only on those that do: a zoom then changes no other paragraph).
+bool HasLengths(const QTextBlockFormat& format) {
+    for (const QTextFormat::Property property : kLengths)
+        if (format.hasProperty(property)) return true;
+    return false;
+}
+
 // The paragraph as shown at `scale` and `tabStretch`.
 QTextBlockFormat Shown(const QTextBlockFormat& own, double scale, double tabStretch) {
     QTextBlockFormat shown = Multiplied(own, scale);
-    if (scale != 1.0) shown.setProperty(kParagraphScaleProperty, scale);
+    if (scale != 1.0 && HasLengths(own)) shown.setProperty(kParagraphScaleProperty, scale);
     const double shift = WantedShift(own);
     const double stretch = WantedStretch(own, tabStretch);
     if (shift != 0.0 || stretch != 1.0) {
@@ -71,8 +80,15 @@ QTextBlockFormat Shown(const QTextBlockFormat& own, double scale, double tabStre
 }
 
 bool IsShownAt(const QTextBlockFormat& format, double scale, double tabStretch) {
+    // (Most paragraphs of a results document hold neither indents nor tab
+    // stops, nor marks: shown alike at every scale.)
+    if (!HasLengths(format) && !format.hasProperty(QTextFormat::TabPositions) &&
+        !format.hasProperty(kParagraphScaleProperty) && !format.hasProperty(kParagraphTabShiftProperty) &&
+        !format.hasProperty(kParagraphTabStretchProperty))
+        return true;
     const QTextBlockFormat own = UnscaledParagraph(format);
-    return ParagraphScale(format) == scale && TabStretch(format) == WantedStretch(own, tabStretch) &&
+    return ParagraphScale(format) == (HasLengths(own) ? scale : 1.0) &&
+           TabStretch(format) == WantedStretch(own, tabStretch) &&
            std::abs(TabShift(format) - WantedShift(own)) < 1e-9;
 }
 
@@ -153,9 +169,18 @@ bool ScaleParagraphs(QTextDocument& document, double scale, double tabStretch) {
     if (!(scale > 0) || !std::isfinite(scale)) return false;
     if (!ValidStretch(tabStretch)) tabStretch = 1.0;
     document.setProperty(kShownTabStretch, tabStretch);
+    // Paragraphs share their formats: each is looked at once (a look at
+    // every paragraph of a long document took a good part of a second).
+    QHash<int, bool> shown;
+    const auto isShown = [&](const QTextBlock& block) {
+        const int index = block.blockFormatIndex();
+        const auto found = shown.constFind(index);
+        if (found != shown.constEnd()) return *found;
+        return *shown.insert(index, IsShownAt(block.blockFormat(), scale, tabStretch));
+    };
     bool any = false;
     for (QTextBlock block = document.begin(); block.isValid() && !any; block = block.next())
-        any = !IsShownAt(block.blockFormat(), scale, tabStretch);
+        any = !isShown(block);
     if (!any) return false;
     const bool modified = document.isModified();
     // With no history to keep the change makes none.
@@ -165,7 +190,7 @@ bool ScaleParagraphs(QTextDocument& document, double scale, double tabStretch) {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        Refresh(block, scale, tabStretch);
+        if (!isShown(block)) Refresh(block, scale, tabStretch);
     cursor.endEditBlock();
     if (quiet) document.setUndoRedoEnabled(true);
     document.setModified(modified);

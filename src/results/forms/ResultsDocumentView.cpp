@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -166,6 +167,13 @@ public:
         reached_ = 0;
         complete_ = false;
         rewound_ = false;
+        renewed_ = false;
+    }
+    // The same, the view standing further down meanwhile (a new zoom): the
+    // steps report no size until they have come to the end.
+    void Renew() {
+        Restart();
+        renewed_ = Stepping();
     }
     // The layout has come down to `position` (asked there by the view).
     void LaidOutTo(int position) { reached_ = std::max(reached_, position); }
@@ -180,11 +188,20 @@ public:
     // edit (so that an edit anywhere lays out about the view).
     bool Rewinds() const { return front_ && front_->Available(); }
     // Whether the layout is laying out again what an edit left below the
-    // view: it does not report the size of what it has laid out meanwhile.
-    bool Rewound() const { return rewound_ && !complete_ && Stepping(); }
-    // Where the layout has come while it lays out again what an edit left
-    // (a position; -1 when it is not doing so).
-    int Front() const { return Rewound() && front_ ? front_->Position() : -1; }
+    // view, or the whole document anew below the view (a zoom): the size of
+    // what it has laid out is not reported meanwhile.
+    bool Rewound() const { return (rewound_ || renewed_) && !complete_ && Stepping(); }
+    // Where the layout has come meanwhile (a position; -1 when it is not
+    // doing so): its place, or where its steps have come, which it has come
+    // to at least.
+    int Front() const {
+        if (!Rewound()) return -1;
+        if (rewound_ && front_ && front_->Available()) return front_->Position();
+        return std::max(next_, reached_);
+    }
+    // Called once the layout has come to the end after Rewound(), before it
+    // reports its size.
+    void OnRejoined(std::function<void()> rejoined) { rejoined_ = std::move(rejoined); }
     // Called after each of the steps.
     void OnStep(std::function<void()> stepped) { stepped_ = std::move(stepped); }
     // Lays the whole document out again from the top, lazily (a new page
@@ -225,8 +242,10 @@ private:
     static constexpr qint64 kRewoundPause = 300;
 
     void Edited(int from, int added) {
+        // (A page without a size: the layout hears nothing.)
+        if (document_->pageSize().isNull()) return;
         // (The layout came to the end since its place was last brought back.)
-        if (complete_ || !Stepping()) rewound_ = false;
+        if (complete_ || !Stepping()) rewound_ = renewed_ = false;
         const int reached = Reached();
         next_ = std::min(complete_ ? from : next_, from);
         complete_ = false;
@@ -302,11 +321,13 @@ private:
         // size does not come through these steps). Laying out again what an
         // edit left, the range stays the whole document's: the layout reports
         // its size once it has come to the end.
-        if (rewound_ && !complete_) {
+        if ((rewound_ || renewed_) && !complete_) {
             if (stepped_) stepped_();
             return;
         }
-        rewound_ = false;
+        const bool rejoined = rewound_ || renewed_;
+        rewound_ = renewed_ = false;
+        if (rejoined && rejoined_) rejoined_();
         if (stepped_) stepped_();
         emit layout_->documentSizeChanged(QSizeF(document_->pageSize().width(), reached.bottom()));
     }
@@ -322,9 +343,13 @@ private:
     std::function<int()> held_;
     std::unique_ptr<TextLayoutFront> front_;
     std::function<void()> stepped_;
+    std::function<void()> rejoined_;
     // The layout's place was brought back for an edit and it has not come
     // to the end since.
     bool rewound_ = false;
+    // The whole document is laid out anew while the view stands below the
+    // top, and the layout has not come to the end since.
+    bool renewed_ = false;
 };
 
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
@@ -344,9 +369,17 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     // The blank sheets shown below where the layout had come are drawn as it
     // comes down to them.
     pacer_->OnStep([this] {
+        if (pendingMove_ >= 0 && !FarBelowTheFront(pendingMove_)) ApplyPendingMove();
+        ReleaseScrollRange();
         if (unlaidShown_ && !FarBelowTheLayout(verticalScrollBar()->value() + viewport()->height()))
             viewport()->update();
     });
+    // The editor's own control of the text, whose reports of the layout's
+    // size set the scroll range.
+    for (QObject* child : children())
+        if (child->inherits("QWidgetTextControl")) textControl_ = child;
+    if (textControl_ != nullptr) textControl_->installEventFilter(this);
+    pacer_->OnRejoined([this] { HoldScrollRange(false); });
     // Queued: the editor sets the range amid its own adjustment of the
     // scroll bars, which a range changed under it would upset.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ResultsDocumentView::FitScrollRange,
@@ -372,8 +405,9 @@ void ResultsDocumentView::PrepareDocument(QTextDocument& document) {
         ApplyTextFlow(document, wordWrapMode());
     });
     // Any change to the text or its formats lays the pages out anew.
+    // (The pages are printed at a zoom of their own.)
     connect(&document, &QTextDocument::contentsChange, this, [this](int, int, int) {
-        DropPrintLayout();
+        if (!zoomScaling_) DropPrintLayout();
         if (ownChanges_ == 0) ++edits_;
     });
 }
@@ -431,13 +465,122 @@ void ResultsDocumentView::ApplyMargins(QTextDocument& document, const PageSetup&
     if (root != document.rootFrame()->frameFormat()) document.rootFrame()->setFrameFormat(root);
 }
 
+void ResultsDocumentView::HoldScrollRange(bool hold) {
+    if (hold == rangeHeld_ || textControl_ == nullptr) return;
+    if (hold) {
+        rangeHeld_ =
+            disconnect(textControl_, SIGNAL(documentSizeChanged(QSizeF)), this, SLOT(_q_adjustScrollbars()));
+    } else {
+        connect(textControl_, SIGNAL(documentSizeChanged(QSizeF)), this, SLOT(_q_adjustScrollbars()));
+        rangeHeld_ = false;
+    }
+}
+
+void ResultsDocumentView::ReleaseScrollRange() {
+    if (!rangeHeld_ || pacer_->Rewound()) return;
+    HoldScrollRange(false);
+    // (The editor asks the layout for its size.)
+    emit document()->documentLayout()->documentSizeChanged(QSizeF(document()->pageSize().width(), 0));
+}
+
+bool ResultsDocumentView::FarBelowTheFront(int position) const {
+    const int front = pacer_->Front();
+    return front >= 0 && position > front + kUnlaidCharacters;
+}
+
+bool ResultsDocumentView::LayingOutAgain() const {
+    return pacer_->Rewound();
+}
+
+bool ResultsDocumentView::CaretFarBelowTheLayout() const {
+    return FarBelowTheFront(textCursor().position());
+}
+
+bool ResultsDocumentView::MoveWhenLaidOut(int position, int sheet, bool showPage) {
+    position = std::clamp(position, 0, std::max(0, document()->characterCount() - 1));
+    if (!FarBelowTheFront(position)) return false;
+    pendingMove_ = position;
+    pendingShowsPage_ = showPage;
+    QScrollBar* bar = verticalScrollBar();
+    if (sheet < 0) {
+        bar->setValue(bar->maximum());
+    } else {
+        // (In normal view, as far down as the position lies in the text.)
+        const double top = viewMode_ == 1 ? sheet * sheetHeight_
+                                          : static_cast<double>(position) / document()->characterCount() *
+                                                (bar->maximum() + viewport()->height());
+        bar->setValue(static_cast<int>(top));
+    }
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    return true;
+}
+
+void ResultsDocumentView::ApplyPendingMove() {
+    const int position = std::min(pendingMove_, std::max(0, document()->characterCount() - 1));
+    pendingMove_ = -1;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(position);
+    setTextCursor(cursor);
+    if (pendingShowsPage_) ShowPageOf(position);
+    // The keys typed meanwhile, in their order.
+    std::vector<std::unique_ptr<QKeyEvent>> keys;
+    keys.swap(pendingKeys_);
+    for (const std::unique_ptr<QKeyEvent>& key : keys)
+        keyPressEvent(key.get());
+}
+
+void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
+    if (pendingMove_ >= 0) {
+        // A key after a move that waits for the layout goes where the move
+        // went once it has landed (put there now, all the document between
+        // would be laid out at once), but a move back to the top, which
+        // leaves the move.
+        if (event->matches(QKeySequence::MoveToStartOfDocument)) {
+            pendingMove_ = -1;
+            pendingKeys_.clear();
+        } else {
+            pendingKeys_.push_back(
+                std::make_unique<QKeyEvent>(event->type(), event->key(), event->modifiers(), event->text(),
+                                            event->isAutoRepeat(), static_cast<quint16>(event->count())));
+            event->accept();
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::MoveToEndOfDocument) &&
+        MoveWhenLaidOut(document()->characterCount() - 1, -1, false)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool ResultsDocumentView::eventFilter(QObject* watched, QEvent* event) {
+    // The caret's blink asks where the caret lies, which lays out all the
+    // document above it at once: it waits while the caret lies far below
+    // where the layout has come.
+    if (watched == textControl_ && event->type() == QEvent::Timer && CaretFarBelowTheLayout()) return true;
+    return QTextEdit::eventFilter(watched, event);
+}
+
 void ResultsDocumentView::ApplyLayout(bool scaled) {
     // Each of the settings below lays the whole document out anew when it
     // is made: only those that change are made (a large results document
     // took a good part of a second a time).
     const OwnChange own(*this);
+    ReleaseScrollRange();
     const int dpi = std::max(1, 96 * zoom_ / 100);
     const bool rescaled = zoomDevice_->Dpi() != dpi;
+    // Where the view stands, kept at the new zoom: as far down its sheet
+    // (in normal view, the document), and the document as many sheets long.
+    QScrollBar* bar = verticalScrollBar();
+    const double oldDpi = zoomDevice_->Dpi();
+    const double oldSheet = sheetHeight_;
+    const double oldTop = bar->value();
+    const double oldHeight = bar->maximum() + viewport()->height();
+    // (The editor lays out down to the view as it stands when the line's
+    // width changes.)
+    if (rescaled) bar->setValue(0);
     zoomDevice_->SetDpi(dpi);
     // The line is as much longer as the layout sets the text wider, and the
     // tab stops as much further apart, so that the lines break where the
@@ -445,9 +588,7 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     // more, is left alone: the line and the ruler keep the paper's measure.)
     const double measured = LineStretch();
     const double stretch = measured > kStretchKept ? measured : 1.0;
-    // The layout scales everything to the zoom but paragraph indents.
-    if (!scaled || ShownTabStretch(*document()) != stretch)
-        ScaleParagraphs(*document(), zoom_ / 100.0, stretch);
+    const bool rescale = !scaled || ShownTabStretch(*document()) != stretch;
     if (lineWrapMode() != QTextEdit::FixedPixelWidth) setLineWrapMode(QTextEdit::FixedPixelWidth);
     const int text = std::max(0, page_.paperWidth - page_.leftMargin - page_.rightMargin);
     layoutWidth_ = ToDevice(page_.paperWidth) + ToDevice(text) * (stretch - 1.0);
@@ -456,11 +597,43 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     sheetHeight_ = SheetHeight();
     const double height = viewMode_ == 1 ? sheetHeight_ : -1;
     const QSizeF pageSize(layoutWidth_, height);
+    if (rescale || rescaled) {
+        // The layout hears of nothing while the page has no size: the
+        // change below, and the text measured anew at another zoom, laid
+        // the whole document out at once (seconds on a long one, the window
+        // frozen); the page's size then lays it all out anew, measured
+        // afresh, a stride now and the rest in the background steps.
+        document()->setPageSize(QSizeF(0, 0));
+        // The layout scales everything to the zoom but paragraph indents.
+        if (rescale) {
+            zoomScaling_ = true;
+            ScaleParagraphs(*document(), zoom_ / 100.0, stretch);
+            zoomScaling_ = false;
+        }
+    }
     if (document()->pageSize() != pageSize) document()->setPageSize(pageSize);
-    // Text measured at another zoom is measured again.
-    if (rescaled) document()->markContentsDirty(0, document()->characterCount());
     pacer_->Restart();
     CentrePage();
+    if (rescaled) {
+        // The view stays where it stood, the range the whole document's,
+        // while the layout comes down from the top: the sheets below where
+        // it has come show blank until it reaches them.
+        pacer_->Renew();
+        const bool sheets = viewMode_ == 1 && oldSheet > 0;
+        const double whole =
+            sheets ? std::round(oldHeight / oldSheet) * sheetHeight_ : oldHeight * dpi / oldDpi;
+        // (The view stands at a whole pixel, a sheet's top a fraction of
+        // one below it.)
+        const double sheet = sheets ? std::floor((oldTop + 1) / oldSheet) : 0;
+        const double top = sheets
+                               ? (sheet + std::max(0.0, oldTop - sheet * oldSheet) / oldSheet) * sheetHeight_
+                               : oldTop * dpi / oldDpi;
+        if (pacer_->Rewound()) {
+            HoldScrollRange(true);
+            bar->setRange(0, std::max(1, static_cast<int>(whole) - viewport()->height()));
+        }
+        bar->setValue(static_cast<int>(std::ceil(top)));
+    }
     viewport()->update();
 }
 
@@ -495,6 +668,7 @@ int ResultsDocumentView::SheetCount() const {
 }
 
 void ResultsDocumentView::FitScrollRange() {
+    ReleaseScrollRange();
     if (viewMode_ != 1 || pacer_->Reached() < document()->characterCount()) return;
     QScrollBar* bar = verticalScrollBar();
     const int end = static_cast<int>(std::ceil(SheetCount() * document()->pageSize().height()));
@@ -520,12 +694,13 @@ void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
     const double height = viewMode_ == 1 ? sheetHeight_ : -1;
     if (document()->pageSize().height() != height) document()->setPageSize(QSizeF(layoutWidth_, height));
     pacer_->Restart();
+    ReleaseScrollRange();
     CentrePage();
 }
 
 double ResultsDocumentView::UnlaidBelow() const {
     const int front = pacer_->Front();
-    if (front <= 0) return -1;
+    if (front <= 0) return front;
     // (The paragraph that ends at the layout's place is laid out; asking
     // where it lies lays out nothing more.)
     QTextBlock last = document()->findBlock(front - 1);
@@ -645,10 +820,11 @@ QTextBlock ResultsDocumentView::BlockAtHeight(double y) const {
         low = 0;
     }
     // Paragraphs known to be laid out: the caret's (the editor brings it into
-    // view) and the last one the layout's steps have reached.
+    // view, unless it lies far below where the layout has come again) and
+    // the last one the layout's steps have reached.
+    const int caret = CaretFarBelowTheLayout() ? 0 : textCursor().blockNumber();
     for (const int known :
-         {textCursor().blockNumber(),
-          doc->findBlock(std::min(pacer_->Reached(), doc->characterCount() - 1)).blockNumber()}) {
+         {caret, doc->findBlock(std::min(pacer_->Reached(), doc->characterCount() - 1)).blockNumber()}) {
         if (known <= low || (high >= 0 && known >= high)) continue;
         if (topOf(known) <= y)
             low = known;
@@ -709,6 +885,9 @@ void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    // (A click puts the caret itself.)
+    pendingMove_ = -1;
+    pendingKeys_.clear();
     QTextEdit::mousePressEvent(event);
 }
 
