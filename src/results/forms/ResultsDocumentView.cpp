@@ -200,15 +200,23 @@ public:
         return std::max(next_, reached_);
     }
     // Called once the layout has come to the end after Rewound(), before it
-    // reports its size.
+    // reports its size; and before an edit starts it over from the top.
     void OnRejoined(std::function<void()> rejoined) { rejoined_ = std::move(rejoined); }
+    void OnRenewing(std::function<void()> renewing) { renewing_ = std::move(renewing); }
+    // The view shows sheets below where the layout has come: its steps go
+    // on past the place kept.
+    void Unkeep() { kept_ = false; }
     // Called after each of the steps.
     void OnStep(std::function<void()> stepped) { stepped_ = std::move(stepped); }
     // Lays the whole document out again from the top, lazily (a new page
     // size, the same), and keeps it close behind the caret from then on.
+    // (Below, the view shows blank sheets and the scroll range stays the
+    // whole document's until the layout comes, as after a zoom.)
     void StartOver() {
+        if (renewing_) renewing_();
         document_->setPageSize(document_->pageSize());
         Restart();
+        renewed_ = Stepping();
         kept_ = true;
     }
     // How far the document is laid out (a position): as far as it is known
@@ -266,10 +274,15 @@ private:
         }
         if (reached - from > kRestartDistance && from < reached - from) {
             // A new page size (the same) lays the document out again from
-            // the top, lazily: the edit's layout then stops soon after it.
+            // the top, lazily: the edit's layout then stops soon after it
+            // (having laid out all above it). Below, the view shows blank
+            // sheets, and the scroll range stays the whole document's, as
+            // where the place is brought back.
+            if (renewing_) renewing_();
             document_->setPageSize(document_->pageSize());
             next_ = 0;
-            reached_ = 0;
+            reached_ = from;
+            renewed_ = Stepping();
         } else {
             reached_ = std::max(reached_, reached);
         }
@@ -290,7 +303,9 @@ private:
     }
 
     void Step() {
-        if (sinceEdit_.isValid() && sinceEdit_.elapsed() < (rewound_ ? kRewoundPause : kEditPause)) return;
+        if (sinceEdit_.isValid() &&
+            sinceEdit_.elapsed() < (rewound_ || renewed_ ? kRewoundPause : kEditPause))
+            return;
         // (Above where the view asked the layout to come all is laid out:
         // the steps go on from there, not through it a table at a time.)
         next_ = std::max(next_, std::min(reached_, std::max(0, document_->characterCount() - 1)));
@@ -344,6 +359,7 @@ private:
     std::unique_ptr<TextLayoutFront> front_;
     std::function<void()> stepped_;
     std::function<void()> rejoined_;
+    std::function<void()> renewing_;
     // The layout's place was brought back for an edit and it has not come
     // to the end since.
     bool rewound_ = false;
@@ -369,7 +385,7 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     // The blank sheets shown below where the layout had come are drawn as it
     // comes down to them.
     pacer_->OnStep([this] {
-        if (pendingMove_ >= 0 && !FarBelowTheFront(pendingMove_)) ApplyPendingMove();
+        LandPendingMove();
         ReleaseScrollRange();
         if (unlaidShown_ && !FarBelowTheLayout(verticalScrollBar()->value() + viewport()->height()))
             viewport()->update();
@@ -380,6 +396,7 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
         if (child->inherits("QWidgetTextControl")) textControl_ = child;
     if (textControl_ != nullptr) textControl_->installEventFilter(this);
     pacer_->OnRejoined([this] { HoldScrollRange(false); });
+    pacer_->OnRenewing([this] { HoldScrollRange(true); });
     // Queued: the editor sets the range amid its own adjustment of the
     // scroll bars, which a range changed under it would upset.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ResultsDocumentView::FitScrollRange,
@@ -514,6 +531,12 @@ bool ResultsDocumentView::MoveWhenLaidOut(int position, int sheet, bool showPage
     horizontalScrollBar()->setValue(0);
     viewport()->update();
     return true;
+}
+
+void ResultsDocumentView::LandPendingMove() {
+    // Once the layout has come past it: just short of it, the caret's move
+    // would lay out the rest at once.
+    if (pendingMove_ >= 0 && (pacer_->Front() < 0 || pacer_->Front() > pendingMove_)) ApplyPendingMove();
 }
 
 void ResultsDocumentView::ApplyPendingMove() {
@@ -668,6 +691,8 @@ int ResultsDocumentView::SheetCount() const {
 }
 
 void ResultsDocumentView::FitScrollRange() {
+    // (The layout may have come to the end by drawing the view.)
+    LandPendingMove();
     ReleaseScrollRange();
     if (viewMode_ != 1 || pacer_->Reached() < document()->characterCount()) return;
     QScrollBar* bar = verticalScrollBar();
@@ -723,6 +748,7 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
     // seconds, on a long document, with the window frozen).
     unlaidShown_ = FarBelowTheLayout(dy + viewport()->height());
     if (unlaidShown_) {
+        pacer_->Unkeep();
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), kDeskColour);
         const double pageHeight = viewMode_ == 1 ? sheetHeight_ : viewport()->height() + 2.0 * kPageGap;

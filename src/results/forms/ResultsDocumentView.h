@@ -229,6 +229,7 @@ private:
     bool pendingShowsPage_ = false;
     std::vector<std::unique_ptr<class QKeyEvent>> pendingKeys_; // typed meanwhile
     void ApplyPendingMove();
+    void LandPendingMove();
     QObject* textControl_ = nullptr;
     bool rangeHeld_ = false;
     // The paragraphs are being shown at a new zoom (the printed pages keep theirs).
