@@ -634,7 +634,10 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
             zoomScaling_ = false;
         }
     }
-    if (document()->pageSize() != pageSize) document()->setPageSize(pageSize);
+    // (Laid out, the document may take a scroll bar away or bring one,
+    // and the editor lays it out anew as one long page: once more then.)
+    for (int tries = 0; tries < 2 && document()->pageSize() != pageSize; ++tries)
+        document()->setPageSize(pageSize);
     pacer_->Restart();
     CentrePage();
     if (rescaled) {

@@ -2039,7 +2039,7 @@ TEST_F(ResultsWindowTest, AZoomOfALongDocumentAnswersAsAKeyDoes) {
                 SaveScreenshot(form.get(),
                                QStringLiteral("results-long-document-zoom-%1-middle").arg(zoom.percent));
             }
-            EXPECT_LT(cost, 15 * key[zoom.percent]);
+            EXPECT_LT(cost, 10 * key[zoom.percent]);
         }
     }
 }
@@ -2697,8 +2697,12 @@ TEST_F(ResultsWindowTest, ALongJobShowsItsProgressBeforeItsFirstStep) {
     const std::vector<Job> jobs = {
         {"Go To", QStringLiteral("Laying out the pages"),
          [&] {
-             // The view lays the document out anew from its start.
-             view->SetZoom(75);
+             // The view lays the document out anew from its start (a page
+             // of other margins; after a zoom, Go To takes the view to the
+             // page at once, and the caret once the layout has come).
+             PageSetup page = view->Page();
+             page.topMargin += 100;
+             view->SetPage(page);
              form->GoToPage(kPages);
          }},
         {"preview", QStringLiteral("Laying out the pages"),
