@@ -663,13 +663,23 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     viewport()->update();
 }
 
+std::vector<QFont> ResultsDocumentView::DocumentFonts() const {
+    // (A results document holds a character format for each page's mark, in
+    // a few fonts: each font is measured once.)
+    std::vector<QFont> fonts;
+    const QFont base = document()->defaultFont();
+    for (const QTextFormat& format : document()->allFormats()) {
+        if (!format.isCharFormat()) continue;
+        const QFont font = format.toCharFormat().font().resolve(base);
+        if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+    }
+    return fonts;
+}
+
 double ResultsDocumentView::LineStretch() const {
     double stretch = 1.0;
-    const QFont base = document()->defaultFont();
-    for (const QTextFormat& format : document()->allFormats())
-        if (format.isCharFormat())
-            stretch =
-                std::max(stretch, ::LineStretch(format.toCharFormat().font().resolve(base), *zoomDevice_));
+    for (const QFont& font : DocumentFonts())
+        stretch = std::max(stretch, ::LineStretch(font, *zoomDevice_));
     return stretch;
 }
 
@@ -678,10 +688,8 @@ double ResultsDocumentView::SheetHeight() const {
     // than printing does, for the tallest grown font of the document: a
     // sheet on the screen then holds what its printed page holds.
     double growth = 1.0;
-    const QFont base = document()->defaultFont();
-    for (const QTextFormat& format : document()->allFormats())
-        if (format.isCharFormat())
-            growth = std::max(growth, LineGrowth(format.toCharFormat().font().resolve(base), *zoomDevice_));
+    for (const QFont& font : DocumentFonts())
+        growth = std::max(growth, LineGrowth(font, *zoomDevice_));
     const int text = std::max(0, page_.paperHeight - page_.topMargin - page_.bottomMargin);
     return ToDevice(page_.paperHeight) + ToDevice(text) * (growth - 1.0);
 }

@@ -183,6 +183,8 @@ private:
     // How much wider the layout sets the document's widest-set font than
     // printing does (1 at the least).
     double LineStretch() const;
+    // The fonts the document's text is set in (each once).
+    std::vector<QFont> DocumentFonts() const;
     // Keeps the scroll range within the sheets shown, once the document is
     // laid out to its end (the layout gives the empty paragraph after a
     // closing page break a sheet of its own).
