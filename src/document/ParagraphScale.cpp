@@ -1,5 +1,6 @@
 #include "document/ParagraphScale.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -58,10 +59,18 @@ double WantedStretch(const QTextBlockFormat& own, double tabStretch) {
     return own.tabPositions().isEmpty() ? 1.0 : tabStretch;
 }
 
+// Whether the paragraph holds any of the three indents (the scale is
+// marked only on those that do: a zoom then changes no other paragraph).
+bool HasLengths(const QTextBlockFormat& format) {
+    for (const QTextFormat::Property property : kLengths)
+        if (format.hasProperty(property)) return true;
+    return false;
+}
+
 // The paragraph as shown at `scale` and `tabStretch`.
 QTextBlockFormat Shown(const QTextBlockFormat& own, double scale, double tabStretch) {
     QTextBlockFormat shown = Multiplied(own, scale);
-    if (scale != 1.0) shown.setProperty(kParagraphScaleProperty, scale);
+    if (scale != 1.0 && HasLengths(own)) shown.setProperty(kParagraphScaleProperty, scale);
     const double shift = WantedShift(own);
     const double stretch = WantedStretch(own, tabStretch);
     if (shift != 0.0 || stretch != 1.0) {
@@ -73,8 +82,15 @@ QTextBlockFormat Shown(const QTextBlockFormat& own, double scale, double tabStre
 }
 
 bool IsShownAt(const QTextBlockFormat& format, double scale, double tabStretch) {
+    // (Most paragraphs of a results document hold neither indents nor tab
+    // stops, nor marks: shown alike at every scale.)
+    if (!HasLengths(format) && !format.hasProperty(QTextFormat::TabPositions) &&
+        !format.hasProperty(kParagraphScaleProperty) && !format.hasProperty(kParagraphTabShiftProperty) &&
+        !format.hasProperty(kParagraphTabStretchProperty))
+        return true;
     const QTextBlockFormat own = UnscaledParagraph(format);
-    return ParagraphScale(format) == scale && TabStretch(format) == WantedStretch(own, tabStretch) &&
+    return ParagraphScale(format) == (HasLengths(own) ? scale : 1.0) &&
+           TabStretch(format) == WantedStretch(own, tabStretch) &&
            std::abs(TabShift(format) - WantedShift(own)) < 1e-9;
 }
 
@@ -192,9 +208,18 @@ bool ScaleParagraphs(QTextDocument& document, double scale, double tabStretch) {
     if (!(scale > 0) || !std::isfinite(scale)) return false;
     if (!ValidStretch(tabStretch)) tabStretch = 1.0;
     document.setProperty(kShownTabStretch, tabStretch);
+    // Paragraphs share their formats: each is looked at once (a look at
+    // every paragraph of a long document took a good part of a second).
+    QHash<int, bool> shown;
+    const auto isShown = [&](const QTextBlock& block) {
+        const int index = block.blockFormatIndex();
+        const auto found = shown.constFind(index);
+        if (found != shown.constEnd()) return *found;
+        return *shown.insert(index, IsShownAt(block.blockFormat(), scale, tabStretch));
+    };
     bool any = false;
     for (QTextBlock block = document.begin(); block.isValid() && !any; block = block.next())
-        any = !IsShownAt(block.blockFormat(), scale, tabStretch);
+        any = !isShown(block);
     const bool tables = !TablesShownAt(document, tabStretch);
     if (!any && !tables) return false;
     const bool modified = document.isModified();
@@ -205,7 +230,7 @@ bool ScaleParagraphs(QTextDocument& document, double scale, double tabStretch) {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        Refresh(block, scale, tabStretch);
+        if (!isShown(block)) Refresh(block, scale, tabStretch);
     if (tables) {
         ForEachTable(document.rootFrame(), [tabStretch](QTextTable& table) {
             if (TableStretch(table.format()) != tabStretch) RefreshTable(table, tabStretch);

@@ -168,6 +168,13 @@ public:
         reached_ = 0;
         complete_ = false;
         rewound_ = false;
+        renewed_ = false;
+    }
+    // The same, the view standing further down meanwhile (a new zoom): the
+    // steps report no size until they have come to the end.
+    void Renew() {
+        Restart();
+        renewed_ = Stepping();
     }
     // The layout has come down to `position` (asked there by the view).
     void LaidOutTo(int position) { reached_ = std::max(reached_, position); }
@@ -182,18 +189,35 @@ public:
     // edit (so that an edit anywhere lays out about the view).
     bool Rewinds() const { return front_ && front_->Available(); }
     // Whether the layout is laying out again what an edit left below the
-    // view: it does not report the size of what it has laid out meanwhile.
-    bool Rewound() const { return rewound_ && !complete_ && Stepping(); }
-    // Where the layout has come while it lays out again what an edit left
-    // (a position; -1 when it is not doing so).
-    int Front() const { return Rewound() && front_ ? front_->Position() : -1; }
+    // view, or the whole document anew below the view (a zoom): the size of
+    // what it has laid out is not reported meanwhile.
+    bool Rewound() const { return (rewound_ || renewed_) && !complete_ && Stepping(); }
+    // Where the layout has come meanwhile (a position; -1 when it is not
+    // doing so): its place, or where its steps have come, which it has come
+    // to at least.
+    int Front() const {
+        if (!Rewound()) return -1;
+        if (rewound_ && front_ && front_->Available()) return front_->Position();
+        return std::max(next_, reached_);
+    }
+    // Called once the layout has come to the end after Rewound(), before it
+    // reports its size; and before an edit starts it over from the top.
+    void OnRejoined(std::function<void()> rejoined) { rejoined_ = std::move(rejoined); }
+    void OnRenewing(std::function<void()> renewing) { renewing_ = std::move(renewing); }
+    // The view shows sheets below where the layout has come: its steps go
+    // on past the place kept.
+    void Unkeep() { kept_ = false; }
     // Called after each of the steps.
     void OnStep(std::function<void()> stepped) { stepped_ = std::move(stepped); }
     // Lays the whole document out again from the top, lazily (a new page
     // size, the same), and keeps it close behind the caret from then on.
+    // (Below, the view shows blank sheets and the scroll range stays the
+    // whole document's until the layout comes, as after a zoom.)
     void StartOver() {
+        if (renewing_) renewing_();
         document_->setPageSize(document_->pageSize());
         Restart();
+        renewed_ = Stepping();
         kept_ = true;
     }
     // How far the document is laid out (a position): as far as it is known
@@ -227,8 +251,10 @@ private:
     static constexpr qint64 kRewoundPause = 300;
 
     void Edited(int from, int added) {
+        // (A page without a size: the layout hears nothing.)
+        if (document_->pageSize().isNull()) return;
         // (The layout came to the end since its place was last brought back.)
-        if (complete_ || !Stepping()) rewound_ = false;
+        if (complete_ || !Stepping()) rewound_ = renewed_ = false;
         const int reached = Reached();
         next_ = std::min(complete_ ? from : next_, from);
         complete_ = false;
@@ -249,10 +275,15 @@ private:
         }
         if (reached - from > kRestartDistance && from < reached - from) {
             // A new page size (the same) lays the document out again from
-            // the top, lazily: the edit's layout then stops soon after it.
+            // the top, lazily: the edit's layout then stops soon after it
+            // (having laid out all above it). Below, the view shows blank
+            // sheets, and the scroll range stays the whole document's, as
+            // where the place is brought back.
+            if (renewing_) renewing_();
             document_->setPageSize(document_->pageSize());
             next_ = 0;
-            reached_ = 0;
+            reached_ = from;
+            renewed_ = Stepping();
         } else {
             reached_ = std::max(reached_, reached);
         }
@@ -273,7 +304,9 @@ private:
     }
 
     void Step() {
-        if (sinceEdit_.isValid() && sinceEdit_.elapsed() < (rewound_ ? kRewoundPause : kEditPause)) return;
+        if (sinceEdit_.isValid() &&
+            sinceEdit_.elapsed() < (rewound_ || renewed_ ? kRewoundPause : kEditPause))
+            return;
         // (Above where the view asked the layout to come all is laid out:
         // the steps go on from there, not through it a table at a time.)
         next_ = std::max(next_, std::min(reached_, std::max(0, document_->characterCount() - 1)));
@@ -304,11 +337,13 @@ private:
         // size does not come through these steps). Laying out again what an
         // edit left, the range stays the whole document's: the layout reports
         // its size once it has come to the end.
-        if (rewound_ && !complete_) {
+        if ((rewound_ || renewed_) && !complete_) {
             if (stepped_) stepped_();
             return;
         }
-        rewound_ = false;
+        const bool rejoined = rewound_ || renewed_;
+        rewound_ = renewed_ = false;
+        if (rejoined && rejoined_) rejoined_();
         if (stepped_) stepped_();
         emit layout_->documentSizeChanged(QSizeF(document_->pageSize().width(), reached.bottom()));
     }
@@ -324,9 +359,14 @@ private:
     std::function<int()> held_;
     std::unique_ptr<TextLayoutFront> front_;
     std::function<void()> stepped_;
+    std::function<void()> rejoined_;
+    std::function<void()> renewing_;
     // The layout's place was brought back for an edit and it has not come
     // to the end since.
     bool rewound_ = false;
+    // The whole document is laid out anew while the view stands below the
+    // top, and the layout has not come to the end since.
+    bool renewed_ = false;
 };
 
 ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), zoomDevice_(new ZoomDevice) {
@@ -346,9 +386,18 @@ ResultsDocumentView::ResultsDocumentView(QWidget* parent) : QTextEdit(parent), z
     // The blank sheets shown below where the layout had come are drawn as it
     // comes down to them.
     pacer_->OnStep([this] {
+        LandPendingMove();
+        ReleaseScrollRange();
         if (unlaidShown_ && !FarBelowTheLayout(verticalScrollBar()->value() + viewport()->height()))
             viewport()->update();
     });
+    // The editor's own control of the text, whose reports of the layout's
+    // size set the scroll range.
+    for (QObject* child : children())
+        if (child->inherits("QWidgetTextControl")) textControl_ = child;
+    if (textControl_ != nullptr) textControl_->installEventFilter(this);
+    pacer_->OnRejoined([this] { HoldScrollRange(false); });
+    pacer_->OnRenewing([this] { HoldScrollRange(true); });
     // Queued: the editor sets the range amid its own adjustment of the
     // scroll bars, which a range changed under it would upset.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ResultsDocumentView::FitScrollRange,
@@ -374,8 +423,9 @@ void ResultsDocumentView::PrepareDocument(QTextDocument& document) {
         ApplyTextFlow(document, wordWrapMode());
     });
     // Any change to the text or its formats lays the pages out anew.
+    // (The pages are printed at a zoom of their own.)
     connect(&document, &QTextDocument::contentsChange, this, [this](int, int, int) {
-        DropPrintLayout();
+        if (!zoomScaling_) DropPrintLayout();
         if (ownChanges_ == 0) ++edits_;
     });
 }
@@ -433,13 +483,128 @@ void ResultsDocumentView::ApplyMargins(QTextDocument& document, const PageSetup&
     if (root != document.rootFrame()->frameFormat()) document.rootFrame()->setFrameFormat(root);
 }
 
+void ResultsDocumentView::HoldScrollRange(bool hold) {
+    if (hold == rangeHeld_ || textControl_ == nullptr) return;
+    if (hold) {
+        rangeHeld_ =
+            disconnect(textControl_, SIGNAL(documentSizeChanged(QSizeF)), this, SLOT(_q_adjustScrollbars()));
+    } else {
+        connect(textControl_, SIGNAL(documentSizeChanged(QSizeF)), this, SLOT(_q_adjustScrollbars()));
+        rangeHeld_ = false;
+    }
+}
+
+void ResultsDocumentView::ReleaseScrollRange() {
+    if (!rangeHeld_ || pacer_->Rewound()) return;
+    HoldScrollRange(false);
+    // (The editor asks the layout for its size.)
+    emit document()->documentLayout()->documentSizeChanged(QSizeF(document()->pageSize().width(), 0));
+}
+
+bool ResultsDocumentView::FarBelowTheFront(int position) const {
+    const int front = pacer_->Front();
+    return front >= 0 && position > front + kUnlaidCharacters;
+}
+
+bool ResultsDocumentView::LayingOutAgain() const {
+    return pacer_->Rewound();
+}
+
+bool ResultsDocumentView::CaretFarBelowTheLayout() const {
+    return FarBelowTheFront(textCursor().position());
+}
+
+bool ResultsDocumentView::MoveWhenLaidOut(int position, int sheet, bool showPage) {
+    position = std::clamp(position, 0, std::max(0, document()->characterCount() - 1));
+    if (!FarBelowTheFront(position)) return false;
+    pendingMove_ = position;
+    pendingShowsPage_ = showPage;
+    QScrollBar* bar = verticalScrollBar();
+    if (sheet < 0) {
+        bar->setValue(bar->maximum());
+    } else {
+        // (In normal view, as far down as the position lies in the text.)
+        const double top = viewMode_ == 1 ? sheet * sheetHeight_
+                                          : static_cast<double>(position) / document()->characterCount() *
+                                                (bar->maximum() + viewport()->height());
+        bar->setValue(static_cast<int>(top));
+    }
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    return true;
+}
+
+void ResultsDocumentView::LandPendingMove() {
+    // Once the layout has come past it: just short of it, the caret's move
+    // would lay out the rest at once.
+    if (pendingMove_ >= 0 && (pacer_->Front() < 0 || pacer_->Front() > pendingMove_)) ApplyPendingMove();
+}
+
+void ResultsDocumentView::ApplyPendingMove() {
+    const int position = std::min(pendingMove_, std::max(0, document()->characterCount() - 1));
+    pendingMove_ = -1;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(position);
+    setTextCursor(cursor);
+    if (pendingShowsPage_) ShowPageOf(position);
+    // The keys typed meanwhile, in their order.
+    std::vector<std::unique_ptr<QKeyEvent>> keys;
+    keys.swap(pendingKeys_);
+    for (const std::unique_ptr<QKeyEvent>& key : keys)
+        keyPressEvent(key.get());
+}
+
+void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
+    if (pendingMove_ >= 0) {
+        // A key after a move that waits for the layout goes where the move
+        // went once it has landed (put there now, all the document between
+        // would be laid out at once), but a move back to the top, which
+        // leaves the move.
+        if (event->matches(QKeySequence::MoveToStartOfDocument)) {
+            pendingMove_ = -1;
+            pendingKeys_.clear();
+        } else {
+            pendingKeys_.push_back(
+                std::make_unique<QKeyEvent>(event->type(), event->key(), event->modifiers(), event->text(),
+                                            event->isAutoRepeat(), static_cast<quint16>(event->count())));
+            event->accept();
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::MoveToEndOfDocument) &&
+        MoveWhenLaidOut(document()->characterCount() - 1, -1, false)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool ResultsDocumentView::eventFilter(QObject* watched, QEvent* event) {
+    // The caret's blink asks where the caret lies, which lays out all the
+    // document above it at once: it waits while the caret lies far below
+    // where the layout has come.
+    if (watched == textControl_ && event->type() == QEvent::Timer && CaretFarBelowTheLayout()) return true;
+    return QTextEdit::eventFilter(watched, event);
+}
+
 void ResultsDocumentView::ApplyLayout(bool scaled) {
     // Each of the settings below lays the whole document out anew when it
     // is made: only those that change are made (a large results document
     // took a good part of a second a time).
     const OwnChange own(*this);
+    ReleaseScrollRange();
     const int dpi = std::max(1, 96 * zoom_ / 100);
     const bool rescaled = zoomDevice_->Dpi() != dpi;
+    // Where the view stands, kept at the new zoom: as far down its sheet
+    // (in normal view, the document), and the document as many sheets long.
+    QScrollBar* bar = verticalScrollBar();
+    const double oldDpi = zoomDevice_->Dpi();
+    const double oldSheet = sheetHeight_;
+    const double oldTop = bar->value();
+    const double oldHeight = bar->maximum() + viewport()->height();
+    // (The editor lays out down to the view as it stands when the line's
+    // width changes.)
+    if (rescaled) bar->setValue(0);
     zoomDevice_->SetDpi(dpi);
     // The line is as much longer as the layout sets the text wider, and the
     // tab stops as much further apart, so that the lines break where the
@@ -447,9 +612,7 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     // more, is left alone: the line and the ruler keep the paper's measure.)
     const double measured = LineStretch();
     const double stretch = measured > kStretchKept ? measured : 1.0;
-    // The layout scales everything to the zoom but paragraph indents.
-    if (!scaled || ShownTabStretch(*document()) != stretch)
-        ScaleParagraphs(*document(), zoom_ / 100.0, stretch);
+    const bool rescale = !scaled || ShownTabStretch(*document()) != stretch;
     if (lineWrapMode() != QTextEdit::FixedPixelWidth) setLineWrapMode(QTextEdit::FixedPixelWidth);
     const int text = std::max(0, page_.paperWidth - page_.leftMargin - page_.rightMargin);
     layoutWidth_ = ToDevice(page_.paperWidth) + ToDevice(text) * (stretch - 1.0);
@@ -458,21 +621,66 @@ void ResultsDocumentView::ApplyLayout(bool scaled) {
     sheetHeight_ = SheetHeight();
     const double height = viewMode_ == 1 ? sheetHeight_ : -1;
     const QSizeF pageSize(layoutWidth_, height);
-    if (document()->pageSize() != pageSize) document()->setPageSize(pageSize);
-    // Text measured at another zoom is measured again.
-    if (rescaled) document()->markContentsDirty(0, document()->characterCount());
+    if (rescale || rescaled) {
+        // The layout hears of nothing while the page has no size: the
+        // change below, and the text measured anew at another zoom, laid
+        // the whole document out at once (seconds on a long one, the window
+        // frozen); the page's size then lays it all out anew, measured
+        // afresh, a stride now and the rest in the background steps.
+        document()->setPageSize(QSizeF(0, 0));
+        // The layout scales everything to the zoom but paragraph indents.
+        if (rescale) {
+            zoomScaling_ = true;
+            ScaleParagraphs(*document(), zoom_ / 100.0, stretch);
+            zoomScaling_ = false;
+        }
+    }
+    // (Laid out, the document may take a scroll bar away or bring one,
+    // and the editor lays it out anew as one long page: once more then.)
+    for (int tries = 0; tries < 2 && document()->pageSize() != pageSize; ++tries)
+        document()->setPageSize(pageSize);
     pacer_->Restart();
     CentrePage();
+    if (rescaled) {
+        // The view stays where it stood, the range the whole document's,
+        // while the layout comes down from the top: the sheets below where
+        // it has come show blank until it reaches them.
+        pacer_->Renew();
+        const bool sheets = viewMode_ == 1 && oldSheet > 0;
+        const double whole =
+            sheets ? std::round(oldHeight / oldSheet) * sheetHeight_ : oldHeight * dpi / oldDpi;
+        // (The view stands at a whole pixel, a sheet's top a fraction of
+        // one below it.)
+        const double sheet = sheets ? std::floor((oldTop + 1) / oldSheet) : 0;
+        const double top = sheets
+                               ? (sheet + std::max(0.0, oldTop - sheet * oldSheet) / oldSheet) * sheetHeight_
+                               : oldTop * dpi / oldDpi;
+        if (pacer_->Rewound()) {
+            HoldScrollRange(true);
+            bar->setRange(0, std::max(1, static_cast<int>(whole) - viewport()->height()));
+        }
+        bar->setValue(static_cast<int>(std::ceil(top)));
+    }
     viewport()->update();
+}
+
+std::vector<QFont> ResultsDocumentView::DocumentFonts() const {
+    // (A results document holds a character format for each page's mark, in
+    // a few fonts: each font is measured once.)
+    std::vector<QFont> fonts;
+    const QFont base = document()->defaultFont();
+    for (const QTextFormat& format : document()->allFormats()) {
+        if (!format.isCharFormat()) continue;
+        const QFont font = format.toCharFormat().font().resolve(base);
+        if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+    }
+    return fonts;
 }
 
 double ResultsDocumentView::LineStretch() const {
     double stretch = 1.0;
-    const QFont base = document()->defaultFont();
-    for (const QTextFormat& format : document()->allFormats())
-        if (format.isCharFormat())
-            stretch =
-                std::max(stretch, ::LineStretch(format.toCharFormat().font().resolve(base), *zoomDevice_));
+    for (const QFont& font : DocumentFonts())
+        stretch = std::max(stretch, ::LineStretch(font, *zoomDevice_));
     return stretch;
 }
 
@@ -481,10 +689,8 @@ double ResultsDocumentView::SheetHeight() const {
     // than printing does, for the tallest grown font of the document: a
     // sheet on the screen then holds what its printed page holds.
     double growth = 1.0;
-    const QFont base = document()->defaultFont();
-    for (const QTextFormat& format : document()->allFormats())
-        if (format.isCharFormat())
-            growth = std::max(growth, LineGrowth(format.toCharFormat().font().resolve(base), *zoomDevice_));
+    for (const QFont& font : DocumentFonts())
+        growth = std::max(growth, LineGrowth(font, *zoomDevice_));
     const int text = std::max(0, page_.paperHeight - page_.topMargin - page_.bottomMargin);
     return ToDevice(page_.paperHeight) + ToDevice(text) * (growth - 1.0);
 }
@@ -499,12 +705,17 @@ int ResultsDocumentView::SheetCount() const {
 void ResultsDocumentView::FitScrollRange() {
     // The editor also lays the document out as one long page when the
     // view's width changes as it sets its scroll bars (a zoom from 200 to
-    // 10 % did so): the sheets come back.
-    if (viewMode_ == 1 && document()->pageSize().height() != sheetHeight_) {
+    // 10 % did so): the sheets come back. (A page of no width is the zoom's
+    // own, while it changes the text unheard.)
+    if (viewMode_ == 1 && document()->pageSize().width() > 0 &&
+        document()->pageSize().height() != sheetHeight_) {
         document()->setPageSize(QSizeF(layoutWidth_, sheetHeight_));
         pacer_->Restart();
         return;
     }
+    // (The layout may have come to the end by drawing the view.)
+    LandPendingMove();
+    ReleaseScrollRange();
     if (viewMode_ != 1 || pacer_->Reached() < document()->characterCount()) return;
     QScrollBar* bar = verticalScrollBar();
     const int end = static_cast<int>(std::ceil(SheetCount() * document()->pageSize().height()));
@@ -530,12 +741,13 @@ void ResultsDocumentView::resizeEvent(QResizeEvent* event) {
     const double height = viewMode_ == 1 ? sheetHeight_ : -1;
     if (document()->pageSize().height() != height) document()->setPageSize(QSizeF(layoutWidth_, height));
     pacer_->Restart();
+    ReleaseScrollRange();
     CentrePage();
 }
 
 double ResultsDocumentView::UnlaidBelow() const {
     const int front = pacer_->Front();
-    if (front <= 0) return -1;
+    if (front <= 0) return front;
     // (The paragraph that ends at the layout's place is laid out; asking
     // where it lies lays out nothing more.)
     QTextBlock last = document()->findBlock(front - 1);
@@ -558,6 +770,7 @@ void ResultsDocumentView::paintEvent(QPaintEvent* event) {
     // seconds, on a long document, with the window frozen).
     unlaidShown_ = FarBelowTheLayout(dy + viewport()->height());
     if (unlaidShown_) {
+        pacer_->Unkeep();
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), kDeskColour);
         const double pageHeight = viewMode_ == 1 ? sheetHeight_ : viewport()->height() + 2.0 * kPageGap;
@@ -655,10 +868,11 @@ QTextBlock ResultsDocumentView::BlockAtHeight(double y) const {
         low = 0;
     }
     // Paragraphs known to be laid out: the caret's (the editor brings it into
-    // view) and the last one the layout's steps have reached.
+    // view, unless it lies far below where the layout has come again) and
+    // the last one the layout's steps have reached.
+    const int caret = CaretFarBelowTheLayout() ? 0 : textCursor().blockNumber();
     for (const int known :
-         {textCursor().blockNumber(),
-          doc->findBlock(std::min(pacer_->Reached(), doc->characterCount() - 1)).blockNumber()}) {
+         {caret, doc->findBlock(std::min(pacer_->Reached(), doc->characterCount() - 1)).blockNumber()}) {
         if (known <= low || (high >= 0 && known >= high)) continue;
         if (topOf(known) <= y)
             low = known;
@@ -719,6 +933,9 @@ void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    // (A click puts the caret itself.)
+    pendingMove_ = -1;
+    pendingKeys_.clear();
     QTextEdit::mousePressEvent(event);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/SafeFile.h"
 #include "document/PageLayout.h"
@@ -129,6 +130,18 @@ public:
     // Scrolls the page that holds `position` to the top of the view (in
     // normal view, the line that holds it).
     void ShowPageOf(int position);
+    // Where `position` lies far below where the layout has come while it
+    // lays out again what an edit or a zoom left (laying out all between at
+    // once would take seconds): the view goes at once to sheet `sheet`
+    // (from 0; -1 the last), which shows blank until the layout's steps come
+    // to it, and the caret goes to `position` once they have (the keys
+    // typed meanwhile follow it there), its page to the top of the view
+    // when `showPage`. False, and nothing done, where the position is near.
+    bool MoveWhenLaidOut(int position, int sheet, bool showPage);
+    bool MovePending() const { return pendingMove_ >= 0; }
+    // Whether the layout lays out again what an edit or a zoom left, below
+    // the view (in the background steps).
+    bool LayingOutAgain() const;
     // The pages as printed: laid out once for each state of the document
     // and its page set-up, and kept until either changes (laid out here
     // when not kept).
@@ -153,6 +166,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -169,6 +183,8 @@ private:
     // How much wider the layout sets the document's widest-set font than
     // printing does (1 at the least).
     double LineStretch() const;
+    // The fonts the document's text is set in (each once).
+    std::vector<QFont> DocumentFonts() const;
     // Keeps the scroll range within the sheets shown, once the document is
     // laid out to its end (the layout gives the empty paragraph after a
     // closing page break a sheet of its own).
@@ -181,8 +197,9 @@ private:
                     int last, int copies, const PagedLayout::Progress& progress) const;
 
     // How far down the view the layout has come while it lays out again
-    // what an edit left below the view (-1 when it is not doing so), and
-    // whether height `y` lies far below that.
+    // what an edit left below the view, or the whole document after a zoom
+    // (-1 when it is not doing so), and whether height `y` lies far below
+    // that.
     double UnlaidBelow() const;
     bool FarBelowTheLayout(double y) const;
     // The sheets past this many below where the layout has come are shown
@@ -195,6 +212,30 @@ private:
     QTextBlock BlockAtHeight(double y) const;
     mutable int paintedBlock_ = 0; // where the last search ended (a paragraph's number)
     int paintedEnd_ = 0;           // the end of what the view last showed (a position)
+
+    // Holds the scroll range as it stands (the whole document's) while the
+    // layout comes down again, instead of following the size of what it has
+    // laid out (the editor's own control of the text reports that).
+    void HoldScrollRange(bool hold);
+    // Lets the range follow the layout again once it has come to the end
+    // (or started over).
+    void ReleaseScrollRange();
+    // Whether the caret lies far below where the layout has come while it
+    // comes down again (more characters below than this).
+    static constexpr int kUnlaidCharacters = 20000;
+    bool CaretFarBelowTheLayout() const;
+    bool FarBelowTheFront(int position) const;
+    // The caret's move that waits for the layout (-1: none), and whether its
+    // page then goes to the top of the view.
+    int pendingMove_ = -1;
+    bool pendingShowsPage_ = false;
+    std::vector<std::unique_ptr<class QKeyEvent>> pendingKeys_; // typed meanwhile
+    void ApplyPendingMove();
+    void LandPendingMove();
+    QObject* textControl_ = nullptr;
+    bool rangeHeld_ = false;
+    // The paragraphs are being shown at a new zoom (the printed pages keep theirs).
+    bool zoomScaling_ = false;
 
     std::unique_ptr<ZoomDevice> zoomDevice_;
     PageSetup page_{12240, 15840, 1440, 1440, 1440, 1440, false};

@@ -1409,13 +1409,54 @@ void ResultsForm::ResultsReplace_Click() {
     replace.exec();
 }
 
+namespace {
+
+// The number of a results document's page mark (the bookmark "p" and a
+// number); 0 for another name.
+int PageMarkNumber(const QString& name) {
+    if (name.size() < 2 || name.front() != QLatin1Char('p') || !name.at(1).isDigit()) return 0;
+    bool number = false;
+    const int page = QStringView(name).mid(1).toInt(&number);
+    return number && page > 0 ? page : 0;
+}
+
+// The number of the last page mark of a results document (0: none),
+// looked for from its end.
+int LastPageMark(const QTextDocument& document) {
+    for (QTextBlock block = document.lastBlock(); block.isValid(); block = block.previous()) {
+        int found = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            for (const QString& name : it.fragment().charFormat().anchorNames())
+                found = std::max(found, PageMarkNumber(name));
+        if (found > 0) return found;
+    }
+    return 0;
+}
+
+} // namespace
+
 void ResultsForm::ResultsGoTo_Click() {
-    WithPrintLayout([this] {
-        const std::shared_ptr<const PagedLayout> layout = TXTextControl1->PrintLayout();
-        const int first = layout->FirstPageNumber();
-        GoToPageDialog dialog(first, first + layout->PageCount() - 1, this);
+    const auto ask = [this](int first, int last) {
+        GoToPageDialog dialog(first, last, this);
         if (dialog.exec() != QDialog::Accepted) return;
         GoToPage(dialog.Page());
+    };
+    // A results document whose pages as printed are not kept (an edit
+    // drops them) offers the pages its page marks number: laying all the
+    // pages out again took minutes of a long document after each key.
+    if (!TXTextControl1->PrintLayoutKept()) {
+        int position = 0;
+        const int first = FirstPageMark(*TXTextControl1->document(), position);
+        const int last = first > 0 ? LastPageMark(*TXTextControl1->document()) : 0;
+        if (first > 0 && last >= first) {
+            ask(first, last);
+            return;
+        }
+    }
+    WithPrintLayout([this, ask] {
+        const std::shared_ptr<const PagedLayout> layout = TXTextControl1->PrintLayout();
+        const int first = layout->FirstPageNumber();
+        ask(first, first + layout->PageCount() - 1);
     });
 }
 
@@ -1433,7 +1474,8 @@ void ResultsForm::GoToPage(int page) {
         const auto report = [&](int done, int total) { return progress.Report(done, total); };
         // A long document still to be laid out shows the progress at once:
         // the search and the layout after it take a while.
-        if (TXTextControl1->document()->characterCount() - TXTextControl1->LaidOut() > kQuickLayout)
+        if (TXTextControl1->document()->characterCount() - TXTextControl1->LaidOut() > kQuickLayout &&
+            !TXTextControl1->LayingOutAgain())
             progress.ShowNow();
         start = PrintedPageStart(*TXTextControl1->document(), page, report);
         if (start == kBookmarkSearchStopped) return;
@@ -1453,6 +1495,15 @@ void ResultsForm::GoToPage(int page) {
                     low = mid + 1;
             }
             start = sheet <= 1 ? 0 : low;
+        }
+        // Far below where the layout has come while it lays out again what
+        // keys or a zoom left, the view goes to the page at once, and the
+        // caret once the layout has come there.
+        int marked = 0;
+        const int firstMark = FirstPageMark(*TXTextControl1->document(), marked);
+        if (TXTextControl1->MoveWhenLaidOut(start, page - std::max(1, firstMark), true)) {
+            TXTextControl1->setFocus();
+            return;
         }
         // A long layout shows its progress at once.
         if (TXTextControl1->ToLayOut(start) > kQuickLayout) progress.ShowNow();

@@ -12,10 +12,14 @@
 //
 // The layout keeps the place in its private part, which the library
 // declares only in its own source. The place is read and set here through a
-// copy of the head of that declaration, checked before every use against
-// what the layout reports through its own interface (its version, its caret
-// width, its timer, how much of the document it has laid out); where any
-// check fails, nothing is set and Available() is false.
+// copy of the head of that declaration: checked once on a layout of the
+// library's own, driven into states in which every place read or written
+// holds a value that tells it, and before every use against what the layout
+// reports through its own interface (its version, its caret width, its
+// timers, how much of the document it has laid out); where any check fails,
+// nothing is set and Available() is false. The environment variable
+// ORVALIS_NO_LAYOUT_PLACE (not empty) makes every check fail, for the way
+// without the place to be tried.
 
 class QAbstractTextDocumentLayout;
 
@@ -25,6 +29,8 @@ public:
 
     // Whether the layout's place can be read and set (checked now).
     bool Available() const;
+    // Whether the place is barred (ORVALIS_NO_LAYOUT_PLACE).
+    static bool Barred();
     // Where the layout has come: a position, or -1 when the document is laid
     // out to its end (or the place cannot be read).
     int Position() const;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1472,9 +1473,9 @@ std::string TablePages(int pages) {
 }
 
 // The page of TablePages that holds `paragraph`: the number of the table
-// title above it (0 above the first).
+// title above it (0 above the first; a title may have been typed into).
 int TablePageOf(QTextBlock paragraph) {
-    const QRegularExpression title(QStringLiteral("^Table ([0-9]+)$"));
+    const QRegularExpression title(QStringLiteral("Table ([0-9]+)$"));
     for (; paragraph.isValid(); paragraph = paragraph.previous())
         if (const QRegularExpressionMatch match = title.match(paragraph.text()); match.hasMatch())
             return match.captured(1).toInt();
@@ -1917,6 +1918,300 @@ TEST_F(ResultsWindowTest, TheScrollBarAnswersWhileTheLayoutComesDownAgain) {
     SaveScreenshot(form.get(), "results-long-document-laid-out-again");
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
     EXPECT_NE(view->textCursor().position(), caret);
+}
+
+namespace {
+
+// The longest a key at the top of the document costs the window's thread
+// (its drawing included), of a few keys: the measure of the other actions.
+double KeyAtTheTop(ResultsDocumentView* view) {
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::qWait(100);
+    double longest = 0;
+    for (const char* key : {"q", "r", "s"}) {
+        EventLoopGaps gaps;
+        QTest::keyClicks(view, key);
+        QTest::qWait(50);
+        gaps.Stop();
+        longest = std::max(longest, gaps.LongestProcessorMilliseconds());
+    }
+    std::cout << "a key at the top: " << longest << " ms of processor time\n";
+    for (int typed = 0; typed < 3; ++typed)
+        QTest::keyClick(view, Qt::Key_Backspace);
+    return longest;
+}
+
+// Waits for the layout to come to the end of the document, the window
+// answering meanwhile (each step a short one) and the scroll range staying
+// at least `range`; at `zoom` per cent.
+void ExpectLaidOutInSteps(ResultsDocumentView* view, int range, int zoom = 100) {
+    QScrollBar* bar = view->verticalScrollBar();
+    EventLoopGaps steps;
+    int lowest = bar->maximum();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (view->LaidOut() >= view->document()->characterCount()) return true;
+            lowest = std::min(lowest, bar->maximum());
+            return false;
+        },
+        600000));
+    QTest::qWait(100);
+    steps.Stop();
+    // (Below half size the view shows several sheets, each drawn when the
+    // steps have come to it.)
+    EXPECT_LT(steps.LongestProcessorMilliseconds(), EventLoopGaps::Allowance(zoom < 50 ? 500 : 250));
+    EXPECT_GE(lowest, range);
+}
+
+// The page of TablePages on the sheet at the top of the view (page view):
+// the text in the middle of that sheet.
+int PageAtTheTop(ResultsDocumentView* view) {
+    const double sheet = view->document()->pageSize().height();
+    const int value = view->verticalScrollBar()->value();
+    // (The view stands at a whole pixel, the sheet's top may lie a fraction
+    // of one below.)
+    const double middle = std::floor((value + 1.0) / sheet) * sheet + sheet / 2 - value;
+    return TablePageOf(
+        view->cursorForPosition(QPoint(view->viewport()->width() / 2, static_cast<int>(middle))).block());
+}
+
+} // namespace
+
+// A zoom of a long document laid out to its end answers as a key does, at
+// its top and in its middle, from the menu and typed into the zoom box: the
+// view shows the same page at the new zoom at once, the scroll range is the
+// whole document's at the new zoom from the first and stays so while the
+// layout comes down in its background steps (the window answering
+// meanwhile), and the text shows once they have come. (Each zoom laid the
+// whole document out at once: seconds with the window frozen.) A zoom costs
+// a few keys at the top at the new zoom (it shows the paragraphs' indents at
+// the zoom, and lays out what the view shows anew).
+TEST_F(ResultsWindowTest, AZoomOfALongDocumentAnswersAsAKeyDoes) {
+    constexpr int kPages = 400;
+    auto form = OpenLaidOut(folder, "zoomed-pages.rtf", kPages);
+    ResultsDocumentView* view = form->TXTextControl1;
+    QScrollBar* bar = view->verticalScrollBar();
+    struct Zoom {
+        const char* name;
+        std::function<void()> set;
+        int percent;
+    };
+    const Zoom zooms[] = {
+        {"30 % from the menu", [&] { form->ResultsViewZoomItem_Click(1); }, 30},
+        {"10 % typed",
+         [&] {
+             form->cboZoom->setEditText(QStringLiteral("10"));
+             form->ApplyZoomBox();
+         },
+         10},
+        {"100 % from the menu", [&] { form->ResultsViewZoomItem_Click(4); }, 100},
+    };
+    std::map<int, double> key; // a key at the top at each zoom
+    for (const int page : {1, kPages / 2}) {
+        for (const Zoom& zoom : zooms) {
+            SCOPED_TRACE(std::string(zoom.name) + " on page " + std::to_string(page));
+            ASSERT_TRUE(view->LayOutTo(view->document()->characterCount() - 1, {}));
+            QTest::qWait(200);
+            form->GoToPage(page);
+            QTest::qWait(100);
+            ASSERT_EQ(PageAtTheTop(view), page);
+            const int caret = view->textCursor().position();
+            EventLoopGaps gaps;
+            zoom.set();
+            QTest::qWait(50);
+            gaps.Stop();
+            const double cost = gaps.LongestProcessorMilliseconds();
+            std::cout << "zoom " << zoom.name << " on page " << page << ": " << cost
+                      << " ms of processor time\n";
+            EXPECT_EQ(view->Zoom(), zoom.percent);
+            const int range = bar->maximum();
+            const int shown = bar->value();
+            ExpectLaidOutInSteps(view, range, zoom.percent);
+            // The range was the whole document's, and the view stood where
+            // it stands now that the page is laid out there.
+            EXPECT_NEAR(bar->maximum(), range, range / 50.0);
+            EXPECT_EQ(bar->value(), shown);
+            EXPECT_EQ(PageAtTheTop(view), page);
+            EXPECT_EQ(view->textCursor().position(), caret);
+            if (page == 1) {
+                key[zoom.percent] = KeyAtTheTop(view);
+            } else {
+                SaveScreenshot(form.get(),
+                               QStringLiteral("results-long-document-zoom-%1-middle").arg(zoom.percent));
+            }
+            EXPECT_LT(cost, 10 * key[zoom.percent]);
+        }
+    }
+}
+
+// Right after keys, while the layout lays out again what they left below the
+// view, moves far down land as a key does: Ctrl+End and Go To (offering the
+// pages the document's page marks number) take the view there at once, its
+// sheets showing once the layout's steps have come, and the caret follows
+// then, the keys typed meanwhile after it. (Ctrl+End laid out all the
+// document between at once, seconds with the window frozen; Go To laid all
+// the pages out again for its dialog, minutes of a long document.)
+TEST_F(ResultsWindowTest, MovesRightAfterKeysLandAsKeysDo) {
+    constexpr int kPages = 400;
+    auto form = OpenLaidOut(folder, "moved-pages.rtf", kPages);
+    ResultsDocumentView* view = form->TXTextControl1;
+    QScrollBar* bar = view->verticalScrollBar();
+    const double key = KeyAtTheTop(view);
+    struct Move {
+        const char* name;
+        std::function<void()> move;
+        int page;   // where the caret lands
+        bool typed; // a key typed at once after the move
+    };
+    QString range;
+    const Move moves[] = {
+        {"Ctrl+End", [&] { QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); }, kPages, false},
+        {"Go To",
+         [&] {
+             WhenModalShows([&](QWidget* modal) {
+                 auto* dialog = qobject_cast<GoToPageDialog*>(modal);
+                 ASSERT_NE(dialog, nullptr);
+                 range = dialog->Range->text();
+                 dialog->Specified->setText(QStringLiteral("300"));
+                 dialog->OKButton_Click();
+             });
+             form->ResultsGoTo_Click();
+         },
+         300, false},
+        {"Ctrl+End and a key", [&] { QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); }, kPages,
+         true},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        ASSERT_TRUE(WaitFor([&] { return view->LaidOut() >= view->document()->characterCount(); }, 600000));
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QTest::qWait(100);
+        QTest::keyClicks(view, "ab");
+        EXPECT_LT(view->LaidOut(), view->document()->characterCount());
+        ProgressWatch watch;
+        watch.Start();
+        EventLoopGaps gaps;
+        move.move();
+        if (move.typed) QTest::keyClicks(view, "z");
+        QTest::qWait(50);
+        gaps.Stop();
+        std::cout << move.name << " right after keys: " << gaps.LongestProcessorMilliseconds()
+                  << " ms of processor time\n";
+        EXPECT_EQ(watch.ShownAt(QStringLiteral("Laying out the pages")), -1);
+        EXPECT_LT(gaps.LongestProcessorMilliseconds(), 4 * key);
+        EXPECT_TRUE(view->MovePending());
+        if (move.page == kPages) {
+            EXPECT_EQ(bar->value(), bar->maximum());
+        }
+        ExpectLaidOutInSteps(view, bar->maximum());
+        EXPECT_FALSE(view->MovePending());
+        EXPECT_EQ(TablePageOf(view->textCursor().block()), move.page);
+        if (move.typed) {
+            // The key waited for the caret's move, and went there.
+            EXPECT_EQ(view->document()->characterAt(view->textCursor().position() - 1), QLatin1Char('z'));
+        } else if (move.page == kPages) {
+            EXPECT_EQ(view->textCursor().position(), view->document()->characterCount() - 1);
+        } else {
+            EXPECT_EQ(CaretParagraph(view), QStringLiteral("Table %1").arg(move.page));
+        }
+        EXPECT_EQ(PageAtTheTop(view), move.page);
+        SaveScreenshot(form.get(), QStringLiteral("results-long-document-moved-%1").arg(move.page));
+    }
+    EXPECT_EQ(range, QStringLiteral("(1-%1)").arg(kPages));
+}
+
+namespace {
+
+// How many pixels of the view are text (dark), not paper or desk: none on
+// a blank sheet.
+int InkInTheView(ResultsDocumentView* view) {
+    const QImage shown = view->viewport()->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) < 150) ++ink;
+    return ink;
+}
+
+} // namespace
+
+// Where the layout's place cannot be read (the switch that bars it stands in
+// for a library whose layout the check does not know), keys, moves, drags
+// and zooms in a long document show the text as soon as with the place:
+// keys in the middle, the scroll bar dragged far down (blank sheets, at once)
+// and back to the page typed into (its text at once), Ctrl+End, and a zoom
+// in the middle. (The drag down laid out all the document above the view at
+// once, the window frozen, and showed the text only once the whole document
+// had been laid out again.)
+TEST_F(ResultsWindowTest, WithoutTheLayoutsPlaceTheTextShowsAsSoon) {
+    qputenv("ORVALIS_NO_LAYOUT_PLACE", "1");
+    const auto unbar = qScopeGuard([] { qunsetenv("ORVALIS_NO_LAYOUT_PLACE"); });
+    constexpr int kPages = 400;
+    auto form = OpenLaidOut(folder, "unplaced-pages.rtf", kPages);
+    ResultsDocumentView* view = form->TXTextControl1;
+    QScrollBar* bar = view->verticalScrollBar();
+    const double key = KeyAtTheTop(view);
+    ASSERT_TRUE(WaitFor([&] { return view->LaidOut() >= view->document()->characterCount(); }, 600000));
+
+    // Keys in the middle.
+    form->GoToPage(kPages / 2);
+    QTest::qWait(100);
+    const int range = bar->maximum();
+    for (const char* typed : {"x", "y", "z"}) {
+        EventLoopGaps gaps;
+        QTest::keyClicks(view, typed);
+        QTest::qWait(50);
+        gaps.Stop();
+        std::cout << "key " << typed << " in the middle: " << gaps.LongestProcessorMilliseconds() << " ms\n";
+        EXPECT_LT(gaps.LongestProcessorMilliseconds(), 10 * key);
+    }
+    EXPECT_EQ(CaretParagraph(view), QStringLiteral("xyzTable %1").arg(kPages / 2));
+    EXPECT_GE(bar->maximum(), range - view->viewport()->height());
+    const int typedAt = bar->value();
+    // The scroll bar dragged far down and back.
+    {
+        EventLoopGaps gaps;
+        bar->setValue(bar->maximum() * 9 / 10);
+        QTest::qWait(100);
+        EXPECT_EQ(InkInTheView(view), 0) << "a blank sheet";
+        SaveScreenshot(form.get(), "results-long-document-unplaced-blank");
+        gaps.Forget();
+        bar->setValue(typedAt);
+        QTest::qWait(100);
+        gaps.Stop();
+        std::cout << "drags: " << gaps.LongestProcessorMilliseconds() << " ms\n";
+        EXPECT_LT(gaps.LongestProcessorMilliseconds(), 4 * key);
+        EXPECT_GT(InkInTheView(view), 1000) << "the page typed into";
+        EXPECT_EQ(PageAtTheTop(view), kPages / 2);
+        SaveScreenshot(form.get(), "results-long-document-unplaced-typed");
+    }
+    // Ctrl+End right after a key.
+    QTest::keyClicks(view, "w");
+    {
+        EventLoopGaps gaps;
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(50);
+        gaps.Stop();
+        EXPECT_LT(gaps.LongestProcessorMilliseconds(), 4 * key);
+        ExpectLaidOutInSteps(view, bar->maximum());
+        EXPECT_EQ(view->textCursor().position(), view->document()->characterCount() - 1);
+        EXPECT_GT(InkInTheView(view), 100);
+    }
+    // A zoom in the middle.
+    form->GoToPage(kPages / 2);
+    QTest::qWait(100);
+    {
+        EventLoopGaps gaps;
+        form->ResultsViewZoomItem_Click(1);
+        QTest::qWait(50);
+        gaps.Stop();
+        std::cout << "zoom to 30 %: " << gaps.LongestProcessorMilliseconds() << " ms\n";
+        EXPECT_LT(gaps.LongestProcessorMilliseconds(), 15 * key);
+        ExpectLaidOutInSteps(view, bar->maximum(), 30);
+        EXPECT_EQ(PageAtTheTop(view), kPages / 2);
+        EXPECT_GT(InkInTheView(view), 200);
+        SaveScreenshot(form.get(), "results-long-document-unplaced-zoomed");
+    }
 }
 
 // Every results document of the demo prints as many pages as its footers
@@ -2402,8 +2697,12 @@ TEST_F(ResultsWindowTest, ALongJobShowsItsProgressBeforeItsFirstStep) {
     const std::vector<Job> jobs = {
         {"Go To", QStringLiteral("Laying out the pages"),
          [&] {
-             // The view lays the document out anew from its start.
-             view->SetZoom(75);
+             // The view lays the document out anew from its start (a page
+             // of other margins; after a zoom, Go To takes the view to the
+             // page at once, and the caret once the layout has come).
+             PageSetup page = view->Page();
+             page.topMargin += 100;
+             view->SetPage(page);
              form->GoToPage(kPages);
          }},
         {"preview", QStringLiteral("Laying out the pages"),

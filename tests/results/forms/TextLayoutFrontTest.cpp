@@ -91,3 +91,22 @@ TEST(TextLayoutFront, ALayoutOfAnotherKindIsLeftAlone) {
     EXPECT_FALSE(none.Available());
     EXPECT_FALSE(none.Rewind(1, 2));
 }
+
+// The switch that bars the place (for the way without it to be tried) makes
+// every check fail, and sets nothing.
+TEST(TextLayoutFront, TheSwitchBarsThePlace) {
+    QTextDocument document;
+    FillTables(document, 40);
+    document.setPageSize(QSizeF(600, 800));
+    TextLayoutFront front(document.documentLayout());
+    ASSERT_TRUE(front.Available());
+    const int position = front.Position();
+    qputenv("ORVALIS_NO_LAYOUT_PLACE", "1");
+    EXPECT_TRUE(TextLayoutFront::Barred());
+    EXPECT_FALSE(front.Available());
+    EXPECT_EQ(front.Position(), -1);
+    EXPECT_FALSE(front.Rewind(0, 10));
+    qunsetenv("ORVALIS_NO_LAYOUT_PLACE");
+    EXPECT_TRUE(front.Available());
+    EXPECT_EQ(front.Position(), position);
+}
