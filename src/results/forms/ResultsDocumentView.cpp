@@ -576,6 +576,7 @@ void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (SplitParagraph(event)) return;
     QTextEdit::keyPressEvent(event);
 }
 
@@ -939,11 +940,8 @@ void ResultsDocumentView::mousePressEvent(QMouseEvent* event) {
     QTextEdit::mousePressEvent(event);
 }
 
-void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
-    if (!event->matches(QKeySequence::InsertParagraphSeparator) || isReadOnly()) {
-        QTextEdit::keyPressEvent(event);
-        return;
-    }
+bool ResultsDocumentView::SplitParagraph(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::InsertParagraphSeparator) || isReadOnly()) return false;
     // Return splits the paragraph here rather than in the editor, which in
     // an empty paragraph with a page break takes the break (and the page)
     // away instead. Of the paragraph's page breaks the one before it stays
@@ -966,6 +964,7 @@ void ResultsDocumentView::keyPressEvent(QKeyEvent* event) {
     setTextCursor(cursor);
     ensureCursorVisible();
     event->accept();
+    return true;
 }
 
 bool ResultsDocumentView::LoadRtfFile(const std::string& path, std::string& error) {

@@ -171,6 +171,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // Return, splitting the paragraph with its page breaks kept apart.
+    bool SplitParagraph(QKeyEvent* event);
     PageSetup RtfPage() const;
     double ToDevice(int twips) const { return twips * zoomDevice_->Dpi() / 1440.0; }
     static void ApplyMargins(QTextDocument& document, const PageSetup& page);
