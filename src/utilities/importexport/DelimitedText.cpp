@@ -835,6 +835,73 @@ size_t EndOfSolid(const uint64_t* solid, size_t from, size_t to) {
     return from;
 }
 
+// The widest span of fields the export cuts from bit masks.
+constexpr size_t kMostMaskedSpan = size_t{1} << 20;
+
+// The first `span` bytes of `record` copied into `copy`, blank from their
+// end to `padded`.
+const char* CopyPadded(std::string_view record, std::string& copy, size_t span, size_t padded) {
+    const size_t copied = std::min(record.size(), span);
+    std::memcpy(copy.data(), record.data(), copied);
+    if (copied < padded) std::memset(copy.data() + copied, ' ', padded - copied);
+    return copy.data();
+}
+
+// Each field's place, with its bits in its word of the masks (mask 0 for a
+// field that is empty or spans two words).
+struct FieldPlan {
+    uint64_t mask = 0;
+    size_t word = 0, from = 0, width = 0;
+    bool text = false;
+};
+
+// The line of a record without a byte that needs quoting (RecordMasks gave
+// `words` of its copy `from`), written at `o` (room for every field, 16
+// bytes past any): one past its CR LF. A function of its own, so that what
+// the loop needs stays in registers (the line's bytes may alias anything).
+__attribute__((noinline)) char* WritePlainRecord(const FieldPlan* plan, size_t fieldCount,
+                                                 const uint64_t* words, const char* from, char* o,
+                                                 char separator, bool quoteAll) {
+    for (size_t i = 0; i < fieldCount; ++i) {
+        const FieldPlan p = plan[i];
+        size_t first, end;
+        if (p.mask != 0) {
+            // The field lies in one word of the masks.
+            const uint64_t m = words[p.word] & p.mask;
+            const size_t base = p.word * 64;
+            end = m != 0 ? base + 64 - static_cast<size_t>(__builtin_clzll(m)) : p.from;
+            first = p.text || m == 0 ? p.from : base + static_cast<size_t>(__builtin_ctzll(m));
+        } else {
+            end = EndOfSolid(words, p.from, p.from + p.width);
+            first = p.text ? p.from : FirstSolid(words, p.from, end);
+        }
+        const size_t length = end - first;
+        if (length == 0) {
+            // An empty value is one blank (quoted like any text).
+            if (p.text && quoteAll) {
+                std::memcpy(o, "\" \"", 3);
+                o += 3;
+            } else {
+                *o++ = ' ';
+            }
+        } else {
+            const bool quote = p.text && (quoteAll || (length > 1 && from[first] == ' '));
+            if (quote) *o++ = '"';
+            if (length <= 16)
+                std::memcpy(o, from + first, 16);
+            else
+                std::memcpy(o, from + first, length);
+            o += length;
+            if (quote) *o++ = '"';
+        }
+        *o++ = separator;
+    }
+    --o; // no delimiter after the last field
+    *o++ = '\r';
+    *o++ = '\n';
+    return o;
+}
+
 } // namespace
 
 ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request,
@@ -916,24 +983,19 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     line.resize(std::max<size_t>(line.size(), 256));
     // A record without a byte that needs quoting is cut from bit masks of
     // its blanks: a copy of its fields' span, blank beyond its end, with
-    // room for a 16-byte copy past any field.
+    // room for a 16-byte copy past any field. Fields that reach further
+    // than kMostMaskedSpan take the general way, which holds no more than the
+    // records do (a codebook's far column makes no record as wide).
     size_t span = 0, lineRoom = 2;
     for (const ExportColumn& c : columns) {
         span = std::max(span, c.from + c.width);
         lineRoom += c.width + 3;
     }
-    const size_t padded = (span + 63) / 64 * 64;
+    const bool masked = !request.Expand && !columns.empty() && span <= kMostMaskedSpan;
+    const size_t padded = masked ? (span + 63) / 64 * 64 : 0;
     std::string copy(padded + 16, ' ');
     std::vector<uint64_t> solid(padded / 64 + 1);
-    // Each field's place, with its bits in its word of the masks (mask 0 for
-    // a field that is empty or spans two words). Copied out field by field:
-    // the line's bytes may alias anything, so the loop keeps what it needs
-    // in locals.
-    struct FieldPlan {
-        uint64_t mask = 0;
-        size_t word = 0, from = 0, width = 0;
-        bool text = false;
-    };
+    // Each field's place, with its bits in its word of the masks.
     std::vector<FieldPlan> plans(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         const ExportColumn& c = columns[i];
@@ -946,58 +1008,13 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
         if (c.width > 0 && bit + c.width <= 64)
             p.mask = (c.width == 64 ? ~uint64_t{0} : ((uint64_t{1} << c.width) - 1)) << bit;
     }
-    if (!request.Expand) line.resize(std::max(line.size(), lineRoom + 16));
+    if (masked) line.resize(std::max(line.size(), lineRoom + 16));
     while (reader.Next()) {
         ++records;
         const std::string_view record = reader.Record();
-        const size_t copied = std::min(record.size(), span);
-        std::memcpy(copy.data(), record.data(), copied);
-        if (copied < padded) std::memset(copy.data() + copied, ' ', padded - copied);
-        if (!request.Expand && !plans.empty() && RecordMasks(copy.data(), padded, delimiter, solid.data())) {
-            const uint64_t* const words = solid.data();
-            const char* const from = copy.data();
-            const FieldPlan* const plan = plans.data();
-            const size_t fieldCount = plans.size();
-            const char separator = delimiter;
-            const bool quoteAll = quoteText;
-            char* o = line.data();
-            for (size_t i = 0; i < fieldCount; ++i) {
-                const FieldPlan p = plan[i];
-                size_t first, end;
-                if (p.mask != 0) {
-                    // The field lies in one word of the masks.
-                    const uint64_t m = words[p.word] & p.mask;
-                    const size_t base = p.word * 64;
-                    end = m != 0 ? base + 64 - static_cast<size_t>(__builtin_clzll(m)) : p.from;
-                    first = p.text || m == 0 ? p.from : base + static_cast<size_t>(__builtin_ctzll(m));
-                } else {
-                    end = EndOfSolid(words, p.from, p.from + p.width);
-                    first = p.text ? p.from : FirstSolid(words, p.from, end);
-                }
-                const size_t length = end - first;
-                if (length == 0) {
-                    // An empty value is one blank (quoted like any text).
-                    if (p.text && quoteAll) {
-                        std::memcpy(o, "\" \"", 3);
-                        o += 3;
-                    } else {
-                        *o++ = ' ';
-                    }
-                } else {
-                    const bool quote = p.text && (quoteAll || (length > 1 && from[first] == ' '));
-                    if (quote) *o++ = '"';
-                    if (length <= 16)
-                        std::memcpy(o, from + first, 16);
-                    else
-                        std::memcpy(o, from + first, length);
-                    o += length;
-                    if (quote) *o++ = '"';
-                }
-                *o++ = separator;
-            }
-            --o; // no delimiter after the last field
-            *o++ = '\r';
-            *o++ = '\n';
+        if (masked && RecordMasks(CopyPadded(record, copy, span, padded), padded, delimiter, solid.data())) {
+            char* const o = WritePlainRecord(plans.data(), plans.size(), solid.data(), copy.data(),
+                                             line.data(), delimiter, quoteText);
             const std::string_view written(line.data(), static_cast<size_t>(o - line.data()));
             if (const std::optional<std::string> failure = writeRecord(written))
                 return Failed("Export", *failure);
