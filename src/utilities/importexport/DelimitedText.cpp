@@ -999,7 +999,8 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     PrivateCodebook book(settings.ProjectPath);
     const std::string codebookPath = CompleteName(request.Codebook, settings.ProjectPath);
     if (!book.Read(codebookPath))
-        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook.");
+        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook." +
+                                    std::string(CRLF) + std::string(CRLF) + book.Error());
     const CodebookTables& cb = book.Tables();
     const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
     const std::string outPath = CompleteName(request.External, settings.ProjectPath);
@@ -1557,7 +1558,8 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     int64_t measuredLines = 0;
 
     if (request.UseExistingCodebook) {
-        if (!book.Read(codebookPath)) return Failed("Import", failed);
+        if (!book.Read(codebookPath))
+            return Failed("Import", failed + std::string(CRLF) + std::string(CRLF) + book.Error());
         varCount = cb.VarCount;
         columns.resize(static_cast<size_t>(varCount) + 1);
         for (int i = 1; i <= varCount; ++i) {
