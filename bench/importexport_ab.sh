@@ -144,5 +144,5 @@ for job in export-csv import-csv import-xlsx; do
         eval "n_$side=$n"
     done
     # shellcheck disable=SC2154
-    awk -v job=$job -v a="$n_old" -v b="$n_new" 'BEGIN {printf "%-12s %15d %15d %8.4f\n", job, a, b, b / a}'
+    awk -v job=$job -v a="$n_old" -v b="$n_new" 'BEGIN {printf "%-12s %15.0f %15.0f %8.4f\n", job, a, b, b / a}'
 done

@@ -1466,8 +1466,9 @@ void RarePlacing::Number(char* record, const Column& c, size_t f, std::string_vi
 
 // Places a record's fields into `record` (blanks, `recordLength` long): the
 // common values here, the others through `rare`. `plain`: no field lost a
-// character and none counts its references, so a text that fits its field
-// is placed as it stands.
+// character, none counts its references and the file is no UTF-16 (whose
+// texts may hold any character), so a text that fits its field is placed
+// as it stands.
 void PlaceFields(const RecordFields& fields, const Column* columns, size_t variables, char* record,
                  int recordLength, bool plain, RarePlacing& rare) {
     const std::string_view* const values = fields.views.data();
@@ -1771,7 +1772,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         if (line > measuredLines) return changedFile();
         std::memset(record.data(), ' ', recordBytes);
         PlaceFields(fields, placedColumns, variables, record.data(), recordLength,
-                    fields.changed.empty() && !request.CountReferences, rare);
+                    fields.changed.empty() && !request.CountReferences && !text.Utf16(), rare);
         for (const RecordFields::Changed& c : fields.changed)
             if (c.field < changeOf.size()) changeOf[c.field] = nullptr;
         if (FileResult r = out.Write(record); !r) return notWritten(r);

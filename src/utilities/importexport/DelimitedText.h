@@ -65,6 +65,8 @@ public:
     // The number of a UTF-16 file's last byte when that byte is odd (half a
     // unit, left out); 0 otherwise. Known at the file's end.
     uint64_t OddLastByte() const { return oddLastByte_; }
+    // The file is read as UTF-16 (known once its first part is read).
+    bool Utf16() const { return utf16_; }
     // The next record's fields, each trimmed of blanks; in an unquoted field
     // a double quote becomes an apostrophe.
     bool Next(RecordFields& fields);
