@@ -17,7 +17,8 @@
 # reads a workbook of XLSX_RECORDS records (default RECORDS / 10: a workbook
 # import takes many times a CSV's). PAIRS defaults to 21. BENCH_CORE
 # (default 1) is the core. CALLGRIND_RECORDS (default 100000, workbook
-# 10000) sets the study the instruction counts are taken on.
+# 10000) sets the study the instruction counts are taken on. AB_JOBS (default
+# "export-csv import-csv import-xlsx") names the jobs timed.
 #
 # Each line: job, the old and new medians (seconds), new / old of the
 # medians, the pairs in which the new program was slower, and the same for
@@ -79,7 +80,7 @@ PY
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "$records records ($(du -h "$data/Big.dat" | cut -f1)), workbook $xlsx_records records; $pairs pairs on core $core"
 printf "%-12s %9s %9s %8s %7s   %9s %9s %8s %7s\n" job old new new/old slower "control" "control'" ratio slower
-for job in export-csv import-csv import-xlsx; do
+for job in ${AB_JOBS:-export-csv import-csv import-xlsx}; do
     : > "$data/$job.pairs"
     i=0
     while [ "$i" -lt "$pairs" ]; do
@@ -111,9 +112,9 @@ for job in export-csv import-csv import-xlsx; do
 done
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
 # The two programs made the same files.
-cmp -s "$data/old/out.csv" "$data/new/out.csv" || echo "the exports differ" >&2
-cmp -s "$data/old/N.dat" "$data/new/N.dat" || echo "the CSV imports differ" >&2
-cmp -s "$data/old/X.dat" "$data/new/X.dat" || echo "the workbook imports differ" >&2
+for f in out.csv N.dat X.dat; do
+    [ ! -f "$data/old/$f" ] || cmp -s "$data/old/$f" "$data/new/$f" || echo "the two programs' $f differ" >&2
+done
 
 [ "${CALLGRIND:-0}" = 1 ] || exit 0
 command -v valgrind >/dev/null || { echo "missing: valgrind" >&2; exit 1; }
