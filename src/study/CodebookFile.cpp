@@ -341,6 +341,18 @@ bool ReadCodebookTables(CodebookTables& cb, bool allowQuick, int startCount, std
         errorMessage = readError;
         return false;
     }
+    // Every field lies within a record: its last column and the line end
+    // after it within the 32-bit record length.
+    for (int i = startCount + 1; i <= cb.VarCount; ++i) {
+        if (cb.VarFormats[i].empty()) continue;
+        const int64_t last = int64_t{cb.VarStartColumns[i]} + FieldWidth(cb.VarFormats[i]) - 1;
+        if (last <= kMostRecordColumns) continue;
+        errorFlag = -1;
+        errorMessage = readError + std::string(kCrLf) + std::string(kCrLf) + "Variable " + IntegerText(i) +
+                       " (" + cb.VarNames[i] + ") ends at column " + IntegerText(last) +
+                       ": a data record holds at most " + IntegerText(kMostRecordColumns) + " columns.";
+        return false;
+    }
 
     // An append without any start column keeps the end of the existing record.
     if (!(appendMode && highestIndex == 0)) {

@@ -40,6 +40,10 @@ struct CodebookContext {
     int16_t StudyVariableCount = 0; // the study's variables
 };
 
+// The most columns a data record holds: its length with the CR LF after it
+// is a 32-bit number. A codebook whose field ends further is refused.
+inline constexpr int32_t kMostRecordColumns = INT32_MAX - 2;
+
 // The program-wide instance.
 CodebookContext& CodebookIo();
 // Back to the defaults (tests).

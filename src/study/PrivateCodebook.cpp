@@ -21,8 +21,7 @@ PrivateCodebook::~PrivateCodebook() = default;
 
 bool PrivateCodebook::Read(const std::string& path) {
     int16_t flag = 0;
-    std::string message;
-    ReadCodeBook(0, path, flag, message);
+    ReadCodeBook(0, path, flag, error_);
     return flag == 0;
 }
 

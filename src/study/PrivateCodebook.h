@@ -21,6 +21,8 @@ public:
     // Reads a codebook file (the real one, never a quick codebook); false when
     // it cannot be read.
     bool Read(const std::string& path);
+    // Why the last Read failed.
+    const std::string& Error() const { return error_; }
     // Writes the tables under path (".cod" ensured).
     bool Write(std::string path);
 
@@ -29,4 +31,5 @@ private:
     std::unique_ptr<CodebookContext> context_;
     struct Bindings;
     std::unique_ptr<Bindings> bindings_;
+    std::string error_;
 };

@@ -418,8 +418,9 @@ TEST_F(CodebookFileTest, NumbersTooLargeForTheirFieldStopTheRead) {
 }
 
 // A record end beyond the largest column number cannot be held either: in
-// replace mode it is found after the last line, in append mode at the line
-// that lays the variable out.
+// replace mode it is found after the last line, and named (a record holds
+// columns up to where its length with CR LF is still a 32-bit number), in
+// append mode at the line that lays the variable out.
 TEST_F(CodebookFileTest, RecordEndsBeyondTheLargestColumnStopTheRead) {
     struct Case {
         const char* what;
@@ -427,14 +428,20 @@ TEST_F(CodebookFileTest, RecordEndsBeyondTheLargestColumnStopTheRead) {
         std::string appended;
         int16_t expectedCount;
         int32_t expectedNextFree;
+        std::string reason;
     };
+    const std::string most = ": a data record holds at most 2147483645 columns.";
     const std::vector<Case> cases = {
-        {"replace: highest start plus width", FileOf(Block("A", "N2000000000", " 2000000000 ")), "", 1, 55},
+        {"replace: highest start plus width", FileOf(Block("A", "N2000000000", " 2000000000 ")), "", 1, 55,
+         "\r\n\r\nVariable 1 (A) ends at column 3999999999" + most},
         {"replace: a width beyond 32 bits", FileOf(Block("A", "N2", " 1 ") + Block("B", "N1E40", " 3 ")), "",
-         2, 55},
+         2, 55, "\r\n\r\nVariable 2 (B) ends at column 2147483649" + most},
+        // (2147483520 is a start column a single-precision number holds.)
+        {"replace: the last column and CR LF", FileOf(Block("A", "A127", " 2147483520 ")), "", 1, 55,
+         "\r\n\r\nVariable 1 (A) ends at column 2147483646" + most},
         {"append: widths add up", FileOf(Block("A", "N2000000000", " 1 ")),
          FileOf(Block("B", "N100000000", " 1 ") + Block("C", "N100000000", " 1 ") + Block("D", "N1", " 1 ")),
-         3, 2100000001},
+         3, 2100000001, ""},
     };
     for (const Case& c : cases) {
         NewCodeBook();
@@ -446,7 +453,8 @@ TEST_F(CodebookFileTest, RecordEndsBeyondTheLargestColumnStopTheRead) {
             flag = ReadText(c.appended, Codebook().VarCount, &message);
         }
         EXPECT_EQ(flag, -1) << c.what;
-        EXPECT_EQ(message, "An error occured while reading the study.\r\n\r\n" + dir.File("Study")) << c.what;
+        EXPECT_EQ(message, "An error occured while reading the study.\r\n\r\n" + dir.File("Study") + c.reason)
+            << c.what;
         EXPECT_EQ(Codebook().VarCount, c.expectedCount) << c.what;
         EXPECT_EQ(Codebook().NextFreeColumn, c.expectedNextFree) << c.what;
     }

@@ -426,13 +426,48 @@ bool DelimitedReader::Open(const std::string& path, char delimiter, TextEncoding
         error_ = r.Message;
         return false;
     }
+    askedEncoding_ = encoding;
     struct stat st {};
-    if (::fstat(fd_, &st) == 0) total_ = static_cast<uint64_t>(st.st_size);
+    if (::fstat(fd_, &st) == 0) {
+        total_ = static_cast<uint64_t>(st.st_size);
+        modified_ = st.st_mtim;
+    }
     buffer_.resize(kInitialBuffer);
     return true;
 }
 
+bool DelimitedReader::Rewind() {
+    if (fd_ < 0) return false;
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        failed_ = true;
+        error_ = std::strerror(errno);
+        return false;
+    }
+    limit_ = fileRead_;
+    begin_ = end_ = 0;
+    eof_ = ended_ = failed_ = utf16_ = utf16Finished_ = false;
+    first_ = true;
+    encoding_ = askedEncoding_;
+    utf16Text_ = Utf16ToUtf8(false, "\xFF");
+    raw_.clear();
+    consumed_ = fileRead_ = oddLastByte_ = 0;
+    return true;
+}
+
+bool DelimitedReader::Changed() const {
+    struct stat st {};
+    return fd_ >= 0 && (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) != total_ ||
+                        st.st_mtim.tv_sec != modified_.tv_sec || st.st_mtim.tv_nsec != modified_.tv_nsec);
+}
+
 bool DelimitedReader::ReadSome(char* into, size_t want, size_t& got) {
+    // A second reading stops where the first one did.
+    want = static_cast<size_t>(std::min<uint64_t>(want, limit_ - fileRead_));
+    if (want == 0) {
+        eof_ = true;
+        got = 0;
+        return true;
+    }
     for (;;) {
         const ssize_t n = ::read(fd_, into, want);
         if (n < 0 && errno == EINTR) continue;
@@ -518,7 +553,17 @@ void DelimitedReader::DecodeUtf16() {
     std::string text;
     utf16Text_.Feed(raw_, text);
     raw_.clear();
-    if (eof_) utf16Text_.Finish(text);
+    if (eof_ && !utf16Finished_) {
+        utf16Finished_ = true;
+        utf16Text_.Finish(text);
+        // An odd byte after the mark's two is half a unit: the decoder
+        // wrote it as no character, which is taken back (the import says
+        // what became of it).
+        if ((fileRead_ - 2) % 2 != 0 && !text.empty()) {
+            text.pop_back();
+            oddLastByte_ = fileRead_;
+        }
+    }
     if (!nulSeen_ && std::memchr(text.data(), 0, text.size())) nulSeen_ = true;
     if (buffer_.size() < end_ + text.size()) buffer_.resize(end_ + text.size());
     std::memcpy(buffer_.data() + end_, text.data(), text.size());
@@ -698,26 +743,58 @@ int PlainDecimalLength(const PlainDecimal& d, int decimals) {
            (decimals > 0 ? 1 + decimals : (d.wholeDigits == 0 ? 1 : 0));
 }
 
+// Whether the `n` bytes at `p` are all digits: a few words at a time, each
+// tested whole (a byte below '0' sets its high bit when '0's are taken
+// away, one above '9' when 0x46s are added; the lowest such byte is
+// computed exactly, as the digits below it neither borrow nor carry).
+inline bool AllDigits(const char* p, size_t n) {
+    const auto odd32 = [](uint32_t x) { return ((x - 0x30303030u) | (x + 0x46464646u)) & 0x80808080u; };
+    const auto odd64 = [](uint64_t x) {
+        return ((x - 0x3030303030303030u) | (x + 0x4646464646464646u)) & 0x8080808080808080u;
+    };
+    if (n < 4) {
+        if (n == 0) return true;
+        // Three bytes (some the same) cover a field of one to three.
+        const uint32_t x = static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
+                           static_cast<uint32_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                           static_cast<uint32_t>(static_cast<unsigned char>(p[n - 1])) << 16 | 0x30000000u;
+        return odd32(x) == 0;
+    }
+    if (n <= 8) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return (odd32(a) | odd32(b)) == 0;
+    }
+    for (; n > 16; p += 8, n -= 8) {
+        uint64_t a;
+        std::memcpy(&a, p, 8);
+        if (odd64(a) != 0) return false;
+    }
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    return (odd64(a) | odd64(b)) == 0;
+}
+
 // The common case of ReadPlainDecimal and WritePlainDecimal in one: unsigned
 // digits with exactly `decimals` decimals give their own text without the
 // zeros before the whole part (a whole zero as "0"). False for any other
 // text.
-bool ExactDecimal(std::string_view v, int decimals, std::string_view& text, int& wholeDigits) {
+inline bool ExactDecimal(std::string_view v, int decimals, std::string_view& text, int& wholeDigits) {
     const size_t n = v.size();
     const auto d = static_cast<size_t>(decimals);
     size_t whole = n;
     if (d > 0) {
         if (n < d + 1) return false;
         whole = n - d - 1;
-        if (v[whole] != '.') return false;
-        for (size_t i = whole + 1; i < n; ++i)
-            if (!IsDigit(v[i])) return false;
+        if (v[whole] != '.' || !AllDigits(v.data() + whole + 1, d)) return false;
     }
+    if (!AllDigits(v.data(), whole)) return false;
     size_t lead = 0;
-    while (lead < whole && v[lead] == '0')
-        ++lead;
-    for (size_t i = lead; i < whole; ++i)
-        if (!IsDigit(v[i])) return false;
+    if (whole != 0 && v[0] == '0')
+        while (lead < whole && v[lead] == '0')
+            ++lead;
     wholeDigits = static_cast<int>(whole - lead);
     text = (d == 0 && lead == whole) ? std::string_view("0") : v.substr(lead);
     return true;
@@ -738,10 +815,23 @@ inline void CopyShort(char* to, const char* from, size_t n) {
         std::memcpy(to, &a, 4);
         std::memcpy(to + n - 4, &b, 4);
     } else if (n < 4) {
-        for (size_t i = 0; i < n; ++i)
-            to[i] = from[i];
+        if (n != 0) {
+            // Three bytes (some the same) copy one to three.
+            const char first = from[0], middle = from[n / 2], last = from[n - 1];
+            to[0] = first;
+            to[n / 2] = middle;
+            to[n - 1] = last;
+        }
     } else {
         std::memcpy(to, from, n);
+    }
+}
+
+// A text placed in its field, control characters as blanks.
+inline void PlaceText(char* placed, std::string_view v) {
+    for (size_t i = 0; i < v.size(); ++i) {
+        const auto u = static_cast<unsigned char>(v[i]);
+        placed[i] = (u < 32 || u == 127) ? ' ' : v[i];
     }
 }
 
@@ -870,6 +960,73 @@ size_t EndOfSolid(const uint64_t* solid, size_t from, size_t to) {
     return from;
 }
 
+// The widest span of fields the export cuts from bit masks.
+constexpr size_t kMostMaskedSpan = size_t{1} << 20;
+
+// The first `span` bytes of `record` copied into `copy`, blank from their
+// end to `padded`.
+const char* CopyPadded(std::string_view record, std::string& copy, size_t span, size_t padded) {
+    const size_t copied = std::min(record.size(), span);
+    std::memcpy(copy.data(), record.data(), copied);
+    if (copied < padded) std::memset(copy.data() + copied, ' ', padded - copied);
+    return copy.data();
+}
+
+// Each field's place, with its bits in its word of the masks (mask 0 for a
+// field that is empty or spans two words).
+struct FieldPlan {
+    uint64_t mask = 0;
+    size_t word = 0, from = 0, width = 0;
+    bool text = false;
+};
+
+// The line of a record without a byte that needs quoting (RecordMasks gave
+// `words` of its copy `from`), written at `o` (room for every field, 16
+// bytes past any): one past its CR LF. A function of its own, so that what
+// the loop needs stays in registers (the line's bytes may alias anything).
+__attribute__((noinline)) char* WritePlainRecord(const FieldPlan* plan, size_t fieldCount,
+                                                 const uint64_t* words, const char* from, char* o,
+                                                 char separator, bool quoteAll) {
+    for (size_t i = 0; i < fieldCount; ++i) {
+        const FieldPlan p = plan[i];
+        size_t first, end;
+        if (p.mask != 0) {
+            // The field lies in one word of the masks.
+            const uint64_t m = words[p.word] & p.mask;
+            const size_t base = p.word * 64;
+            end = m != 0 ? base + 64 - static_cast<size_t>(__builtin_clzll(m)) : p.from;
+            first = p.text || m == 0 ? p.from : base + static_cast<size_t>(__builtin_ctzll(m));
+        } else {
+            end = EndOfSolid(words, p.from, p.from + p.width);
+            first = p.text ? p.from : FirstSolid(words, p.from, end);
+        }
+        const size_t length = end - first;
+        if (length == 0) {
+            // An empty value is one blank (quoted like any text).
+            if (p.text && quoteAll) {
+                std::memcpy(o, "\" \"", 3);
+                o += 3;
+            } else {
+                *o++ = ' ';
+            }
+        } else {
+            const bool quote = p.text && (quoteAll || (length > 1 && from[first] == ' '));
+            if (quote) *o++ = '"';
+            if (length <= 16)
+                std::memcpy(o, from + first, 16);
+            else
+                std::memcpy(o, from + first, length);
+            o += length;
+            if (quote) *o++ = '"';
+        }
+        *o++ = separator;
+    }
+    --o; // no delimiter after the last field
+    *o++ = '\r';
+    *o++ = '\n';
+    return o;
+}
+
 } // namespace
 
 ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request,
@@ -877,7 +1034,8 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     PrivateCodebook book(settings.ProjectPath);
     const std::string codebookPath = CompleteName(request.Codebook, settings.ProjectPath);
     if (!book.Read(codebookPath))
-        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook.");
+        return Failed("Export", "Export failed!" + std::string(CRLF) + "Unable to read the codebook." +
+                                    std::string(CRLF) + std::string(CRLF) + book.Error());
     const CodebookTables& cb = book.Tables();
     const std::string dataPath = CompleteName(request.Data, settings.ProjectPath);
     const std::string outPath = CompleteName(request.External, settings.ProjectPath);
@@ -951,24 +1109,19 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
     line.resize(std::max<size_t>(line.size(), 256));
     // A record without a byte that needs quoting is cut from bit masks of
     // its blanks: a copy of its fields' span, blank beyond its end, with
-    // room for a 16-byte copy past any field.
+    // room for a 16-byte copy past any field. Fields that reach further
+    // than kMostMaskedSpan take the general way, which holds no more than the
+    // records do (a codebook's far column makes no record as wide).
     size_t span = 0, lineRoom = 2;
     for (const ExportColumn& c : columns) {
         span = std::max(span, c.from + c.width);
         lineRoom += c.width + 3;
     }
-    const size_t padded = (span + 63) / 64 * 64;
+    const bool masked = !request.Expand && !columns.empty() && span <= kMostMaskedSpan;
+    const size_t padded = masked ? (span + 63) / 64 * 64 : 0;
     std::string copy(padded + 16, ' ');
     std::vector<uint64_t> solid(padded / 64 + 1);
-    // Each field's place, with its bits in its word of the masks (mask 0 for
-    // a field that is empty or spans two words). Copied out field by field:
-    // the line's bytes may alias anything, so the loop keeps what it needs
-    // in locals.
-    struct FieldPlan {
-        uint64_t mask = 0;
-        size_t word = 0, from = 0, width = 0;
-        bool text = false;
-    };
+    // Each field's place, with its bits in its word of the masks.
     std::vector<FieldPlan> plans(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         const ExportColumn& c = columns[i];
@@ -981,58 +1134,13 @@ ConverterOutcome ExportDelimited(char delimiter, const ConverterRequest& request
         if (c.width > 0 && bit + c.width <= 64)
             p.mask = (c.width == 64 ? ~uint64_t{0} : ((uint64_t{1} << c.width) - 1)) << bit;
     }
-    if (!request.Expand) line.resize(std::max(line.size(), lineRoom + 16));
+    if (masked) line.resize(std::max(line.size(), lineRoom + 16));
     while (reader.Next()) {
         ++records;
         const std::string_view record = reader.Record();
-        const size_t copied = std::min(record.size(), span);
-        std::memcpy(copy.data(), record.data(), copied);
-        if (copied < padded) std::memset(copy.data() + copied, ' ', padded - copied);
-        if (!request.Expand && !plans.empty() && RecordMasks(copy.data(), padded, delimiter, solid.data())) {
-            const uint64_t* const words = solid.data();
-            const char* const from = copy.data();
-            const FieldPlan* const plan = plans.data();
-            const size_t fieldCount = plans.size();
-            const char separator = delimiter;
-            const bool quoteAll = quoteText;
-            char* o = line.data();
-            for (size_t i = 0; i < fieldCount; ++i) {
-                const FieldPlan p = plan[i];
-                size_t first, end;
-                if (p.mask != 0) {
-                    // The field lies in one word of the masks.
-                    const uint64_t m = words[p.word] & p.mask;
-                    const size_t base = p.word * 64;
-                    end = m != 0 ? base + 64 - static_cast<size_t>(__builtin_clzll(m)) : p.from;
-                    first = p.text || m == 0 ? p.from : base + static_cast<size_t>(__builtin_ctzll(m));
-                } else {
-                    end = EndOfSolid(words, p.from, p.from + p.width);
-                    first = p.text ? p.from : FirstSolid(words, p.from, end);
-                }
-                const size_t length = end - first;
-                if (length == 0) {
-                    // An empty value is one blank (quoted like any text).
-                    if (p.text && quoteAll) {
-                        std::memcpy(o, "\" \"", 3);
-                        o += 3;
-                    } else {
-                        *o++ = ' ';
-                    }
-                } else {
-                    const bool quote = p.text && (quoteAll || (length > 1 && from[first] == ' '));
-                    if (quote) *o++ = '"';
-                    if (length <= 16)
-                        std::memcpy(o, from + first, 16);
-                    else
-                        std::memcpy(o, from + first, length);
-                    o += length;
-                    if (quote) *o++ = '"';
-                }
-                *o++ = separator;
-            }
-            --o; // no delimiter after the last field
-            *o++ = '\r';
-            *o++ = '\n';
+        if (masked && RecordMasks(CopyPadded(record, copy, span, padded), padded, delimiter, solid.data())) {
+            char* const o = WritePlainRecord(plans.data(), plans.size(), solid.data(), copy.data(),
+                                             line.data(), delimiter, quoteText);
             const std::string_view written(line.data(), static_cast<size_t>(o - line.data()));
             if (const std::optional<std::string> failure = writeRecord(written))
                 return Failed("Export", *failure);
@@ -1110,13 +1218,18 @@ bool HasNoDigit(std::string_view v) {
 
 // IsNotNumeric's test of a trimmed field and the place of its first point,
 // in one look at each character.
-bool NumberPoint(std::string_view v, size_t& point) {
-    size_t i = (!v.empty() && (v[0] == '+' || v[0] == '-')) ? 1 : 0;
-    for (; i < v.size(); ++i) {
-        if (IsDigit(v[i])) continue;
-        if (v[i] != '.') return false;
-        if (point == std::string::npos) point = i;
-    }
+inline __attribute__((always_inline)) bool NumberPoint(std::string_view v, size_t& point) {
+    const size_t n = v.size();
+    size_t i = (n != 0 && (v[0] == '+' || v[0] == '-')) ? 1 : 0;
+    // The digits before the point, then the rest (a second point is taken
+    // as the numeric test takes it).
+    while (i < n && IsDigit(v[i]))
+        ++i;
+    if (i == n) return true;
+    if (v[i] != '.') return false;
+    if (point == std::string::npos) point = i;
+    for (++i; i < n; ++i)
+        if (!IsDigit(v[i]) && v[i] != '.') return false;
     return true;
 }
 
@@ -1153,9 +1266,56 @@ struct Column {
     int decimals = 0;
     int start = 1;
     // The field lies within the record: a value no wider than it is placed
-    // without a test of its own.
+    // without a test of its own, ending before `end` (from 0).
     bool inside = false;
+    int end = 0;
 };
+
+// A value of a column that is text, or is made text by it: counted when it
+// is a number in exponent form while the column's other values are all
+// numbers (a column made text by those alone is noted).
+__attribute__((noinline)) void TextMeasured(ExponentNumbers& e, std::string_view v, int64_t line) {
+    if (size_t point = std::string::npos; NumberPoint(v, point)) return;
+    if (!IsExponentNumber(v)) {
+        e.numbersOnly = false;
+        return;
+    }
+    if (e.count++ == 0) {
+        e.firstLine = line;
+        // Shown in the note: a long one in part.
+        e.first = v.size() <= 40 ? std::string(v) : std::string(v.substr(0, 40)) + "...";
+    }
+}
+
+// Measures the fields of data line `line` into `measured` and `exponents`
+// (columns from 0): a function of its own, so that its loop keeps its state
+// in registers.
+__attribute__((noinline)) void MeasureFields(const RecordFields& fields, Column* measured,
+                                             ExponentNumbers* exponents, int64_t line) {
+    const std::string_view* const values = fields.views.data();
+    const size_t fieldCount = fields.size();
+    const bool trimmed = fields.trimmed;
+    for (size_t f = 0; f < fieldCount; ++f) {
+        Column& c = measured[f];
+        c.width = std::max(c.width, static_cast<int>(values[f].size()));
+        if (c.text) {
+            if (exponents[f].numbersOnly)
+                TextMeasured(exponents[f], trimmed ? values[f] : WithoutBlanks(values[f]), line);
+            continue;
+        }
+        const std::string_view v = trimmed ? values[f] : WithoutBlanks(values[f]);
+        size_t point = std::string::npos;
+        if (!NumberPoint(v, point)) {
+            c.text = true;
+            TextMeasured(exponents[f], v, line);
+            continue;
+        }
+        const int before = static_cast<int>(point == std::string::npos ? v.size() : point);
+        const int after = point == std::string::npos ? 0 : static_cast<int>(v.size() - point - 1);
+        c.integerDigits = std::max(c.integerDigits, before);
+        c.decimals = std::max(c.decimals, after);
+    }
+}
 
 // Copies a data file up to its end mark, ending its last line.
 FileResult CopyDataUpToEndMark(const std::string& path, SafeFileWriter& out) {
@@ -1187,6 +1347,206 @@ FileResult CopyDataUpToEndMark(const std::string& path, SafeFileWriter& out) {
     ::close(fd);
     if (ok && last != '\n') ok = static_cast<bool>(out.Write(CRLF));
     return ok ? FileResult{} : FileResult{false, {}};
+}
+
+// The notes of an import's second pass and the ways of placing a value that
+// plain files seldom take (a text that does not fit or lost characters, a
+// number that is no plain decimal of the field's decimals), each out of
+// line: the loop that places the common values then keeps its state in
+// registers.
+class RarePlacing {
+public:
+    RarePlacing(const ConverterRequest& request, int recordLength, size_t variables)
+        : losses(variables), changeOf(variables, nullptr), headerTexts(variables), request_(request),
+          recordLength_(recordLength) {}
+
+    // Where a note is in the file the text was made of: field `f` from 0.
+    std::string Where(int64_t at, size_t f) const {
+        if (request_.NoteWhere)
+            return request_.NoteWhere(at, f, f < headerTexts.size() ? std::string_view(headerTexts[f]) : "");
+        return "Record" + NumberText(static_cast<double>(at)) + " Variable" +
+               NumberText(static_cast<double>(f + 1)) + " - ";
+    }
+    // A value of field `f` (from 0) of the current line left blank, or what
+    // became of it.
+    __attribute__((noinline)) void Refuse(size_t f, std::string_view what) {
+        if (++noted_ > kMaxNotes) return;
+        notes_ += Where(line, f);
+        notes_ += what;
+        notes_ += std::string(CRLF) + std::string(CRLF);
+    }
+    // A text that is longer than its field or lost characters on its way in.
+    __attribute__((noinline)) void Text(char* record, const Column& c, size_t f, std::string_view v);
+    // A number that is no plain decimal of its field's decimals.
+    __attribute__((noinline)) void Number(char* record, const Column& c, size_t f, std::string_view v);
+    // The notes on values, with their count past kMaxNotes.
+    std::string Notes() const {
+        if (noted_ <= kMaxNotes) return notes_;
+        return notes_ + "And " + IntegerText(noted_ - kMaxNotes) + " more values like these." +
+               std::string(CRLF) + std::string(CRLF);
+    }
+
+    static constexpr const char* kTooLong =
+        "Data was longer than the field width. Variable was set to blank.";
+    static constexpr int64_t kMaxNotes = 1000;
+    int64_t line = 0;
+    // By variable, what its values lost of a file read as UTF-8, counted by
+    // what of them the study keeps.
+    std::vector<CharacterLosses> losses;
+    // The changes of the current record's fields, by field (none: null).
+    std::vector<const Cp1252Changes*> changeOf;
+    // The header line's fields, by which a note may name its place.
+    std::vector<std::string> headerTexts;
+
+private:
+    // Whether `length` bytes from column `at` lie within the record.
+    bool Inside(int64_t at, int64_t length) const { return at >= 1 && at - 1 + length <= recordLength_; }
+
+    const ConverterRequest& request_;
+    int recordLength_;
+    std::string notes_;
+    int64_t noted_ = 0;
+    std::string fitted_;
+};
+
+void RarePlacing::Text(char* record, const Column& c, size_t f, std::string_view v) {
+    const Cp1252Changes* changed = changeOf[f];
+    const bool counted = request_.CountReferences || (changed && changed->referenced != 0);
+    if (static_cast<int64_t>(v.size()) > c.width) {
+        // A reference that does not fit is written as '?' when that fits; a
+        // new study's widest field (a text wider than any field) is cut
+        // where no reference breaks.
+        fitted_.assign(v);
+        const ReferenceFit fit = FitReferencedText(fitted_, static_cast<size_t>(std::max(c.width, 0)),
+                                                   !request_.UseExistingCodebook);
+        if (!fit.fits) {
+            Refuse(f, kTooLong);
+            return;
+        }
+        if (fit.cut)
+            Refuse(f, "The text was longer than " + IntegerText(kMaxTextField) + " characters (it held " +
+                          IntegerText(static_cast<int64_t>(CharacterCount(v))) + ") and was cut.");
+        v = fitted_;
+        if (counted || fit.questioned != 0) losses[f].AddFitted(line, fit.kept, fit.questioned);
+    } else if (counted) {
+        losses[f].AddFitted(line, CountKeptReferences(v), 0);
+    }
+    if (changed) losses[f].AddMalformed(line, *changed);
+    if (Inside(c.start, static_cast<int64_t>(v.size()))) PlaceText(record + (c.start - 1), v);
+}
+
+void RarePlacing::Number(char* record, const Column& c, size_t f, std::string_view v) {
+    const int decimals = std::max(c.decimals, 0);
+    if (PlainDecimal d; ReadPlainDecimal(v, decimals, d)) {
+        const int length = PlainDecimalLength(d, decimals);
+        if (d.wholeDigits + (d.negative ? 1 : 0) > c.integerDigits || length > c.width) {
+            Refuse(f, kTooLong);
+            return;
+        }
+        const int64_t at = int64_t{c.start} + c.width - length;
+        if (Inside(at, length)) WritePlainDecimal(d, decimals, record + (at - 1));
+        return;
+    }
+    if (IsNotNumeric(v)) {
+        Refuse(f, "Data was not numeric. Variable was set to blank.");
+        return;
+    }
+    if (HasNoDigit(v)) {
+        // Not read as 0: what the study held is written back as it was.
+        if (static_cast<int64_t>(v.size()) > c.width) {
+            Refuse(f, kTooLong);
+            return;
+        }
+        const int64_t at = int64_t{c.start} + c.width - static_cast<int64_t>(v.size());
+        if (Inside(at, static_cast<int64_t>(v.size()))) std::copy(v.begin(), v.end(), record + (at - 1));
+        return;
+    }
+    const double value = Val(v);
+    // The whole-number part as it would be written; a 0 before the point is
+    // not written, so it takes no place.
+    const double whole = std::trunc(std::fabs(value));
+    int wholeLength = 0;
+    if (whole >= 1e18) {
+        wholeLength = 19;
+    } else {
+        for (auto rest = static_cast<uint64_t>(whole); rest != 0; rest /= 10)
+            ++wholeLength;
+    }
+    if (value < 0) ++wholeLength;
+    if (wholeLength > c.integerDigits) {
+        Refuse(f, kTooLong);
+        return;
+    }
+    char shortText[40];
+    std::string longText;
+    const char* placed = shortText;
+    std::size_t length = ShortMaskedNumber(value, decimals, shortText);
+    if (length == 0) {
+        longText = MaskedNumber(value, decimals);
+        placed = longText.data();
+        length = longText.size();
+    }
+    if (static_cast<int64_t>(length) > c.width) {
+        // Rounding made it longer (9.96 as 10.0): it would reach into the
+        // next field.
+        Refuse(f, kTooLong);
+        return;
+    }
+    const int64_t at = int64_t{c.start} + c.width - static_cast<int64_t>(length);
+    if (Inside(at, static_cast<int64_t>(length))) std::memcpy(record + (at - 1), placed, length);
+    if (length > 15 && LostDigits(v, decimals, std::string_view(placed, length)))
+        Refuse(f, "The value " + std::string(v) + " has more digits than a number holds; it was written as " +
+                      std::string(placed, length) + ".");
+}
+
+// Places a record's fields into `record` (blanks, `recordLength` long): the
+// common values here, the others through `rare`. `plain`: no field lost a
+// character, none counts its references and the file is no UTF-16 (whose
+// texts may hold any character), so a text that fits its field is placed
+// as it stands.
+void PlaceFields(const RecordFields& fields, const Column* columns, size_t variables, char* record,
+                 int recordLength, bool plain, RarePlacing& rare) {
+    const std::string_view* const values = fields.views.data();
+    const size_t fieldCount = fields.size();
+    const size_t placed = std::min(fieldCount, variables);
+    const bool trimmed = fields.trimmed;
+    for (size_t f = 0; f < placed; ++f) {
+        std::string_view v = values[f];
+        if (v.empty()) continue;
+        const Column& c = columns[f];
+        if (c.text) {
+            if (plain && static_cast<int64_t>(v.size()) <= c.width && c.inside)
+                PlaceText(record + (c.start - 1), v);
+            else
+                rare.Text(record, c, f, v);
+            continue;
+        }
+        if (!trimmed) {
+            v = WithoutBlanks(v);
+            if (v.empty()) continue;
+        }
+        std::string_view text;
+        int wholeDigits = 0;
+        if (!ExactDecimal(v, c.decimals, text, wholeDigits)) {
+            rare.Number(record, c, f, v);
+            continue;
+        }
+        const auto length = static_cast<int64_t>(text.size());
+        if (wholeDigits > c.integerDigits || length > c.width) {
+            rare.Refuse(f, RarePlacing::kTooLong);
+            continue;
+        }
+        // Right-justified: the text ends where the field does.
+        if (c.inside) {
+            CopyShort(record + c.end - length, text.data(), text.size());
+        } else if (const int64_t at = int64_t{c.start} + c.width - length;
+                   at >= 1 && at - 1 + length <= recordLength) {
+            CopyShort(record + (at - 1), text.data(), text.size());
+        }
+    }
+    // A field past the last variable has no place.
+    for (size_t f = placed; f < fieldCount; ++f)
+        if (!values[f].empty()) rare.Refuse(f, RarePlacing::kTooLong);
 }
 
 } // namespace
@@ -1229,9 +1589,13 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
     };
     // By column, the numbers in exponent form that made it text.
     std::vector<ExponentNumbers> exponents;
+    // The text file, read twice from its one descriptor; its lines.
+    DelimitedReader text;
+    int64_t measuredLines = 0;
 
     if (request.UseExistingCodebook) {
-        if (!book.Read(codebookPath)) return Failed("Import", failed);
+        if (!book.Read(codebookPath))
+            return Failed("Import", failed + std::string(CRLF) + std::string(CRLF) + book.Error());
         varCount = cb.VarCount;
         columns.resize(static_cast<size_t>(varCount) + 1);
         for (int i = 1; i <= varCount; ++i) {
@@ -1255,33 +1619,32 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         if (varCount > 0)
             recordLength = cb.VarStartColumns[varCount] + columns[static_cast<size_t>(varCount)].width - 1;
         // The records are counted first: each is as long as the study's.
-        DelimitedReader first;
-        if (!first.Open(textPath, delimiter, settings.Encoding)) return notOpened(first);
+        if (!text.Open(textPath, delimiter, settings.Encoding)) return notOpened(text);
         int64_t lines = 0;
         uint64_t nextCheck = kCheckEveryBytes;
-        while (first.Next(fields)) {
+        while (text.Next(fields)) {
             ++lines;
-            if (first.BytesRead() >= nextCheck) {
-                nextCheck = first.BytesRead() + kCheckEveryBytes;
-                control.ReportProgress(static_cast<int64_t>(first.BytesRead()),
-                                       2 * static_cast<int64_t>(first.TotalBytes()));
+            if (text.BytesRead() >= nextCheck) {
+                nextCheck = text.BytesRead() + kCheckEveryBytes;
+                control.ReportProgress(static_cast<int64_t>(text.BytesRead()),
+                                       2 * static_cast<int64_t>(text.TotalBytes()));
                 if (control.StopRequested())
                     return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
             }
         }
-        if (first.Failed()) return readFailure(first);
+        if (text.Failed()) return readFailure(text);
+        measuredLines = lines;
         counted = std::max<int64_t>(0, lines - (header ? 1 : 0));
-        textBytes = first.TotalBytes();
+        textBytes = text.TotalBytes();
     } else {
-        DelimitedReader first;
-        if (!first.Open(textPath, delimiter, settings.Encoding)) return notOpened(first);
+        if (!text.Open(textPath, delimiter, settings.Encoding)) return notOpened(text);
         columns.assign(static_cast<size_t>(kMaxColumns) + 1, Column{});
         exponents.assign(static_cast<size_t>(kMaxColumns), ExponentNumbers{});
         std::vector<std::string> names(static_cast<size_t>(kMaxColumns) + 1), labels(names.size());
         const int nameLength = std::max<int>(1, settings.ImportNameLength);
         int64_t line = 0;
         uint64_t nextCheck = kCheckEveryBytes;
-        while (first.Next(fields)) {
+        while (text.Next(fields)) {
             ++line;
             if (static_cast<int>(fields.size()) > kMaxColumns)
                 return Failed("Import", failed + std::string(CRLF) + "The file has more than" +
@@ -1310,55 +1673,16 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 }
                 continue;
             }
-            const std::string_view* const values = fields.views.data();
-            Column* const measured = columns.data() + 1;
-            const size_t fieldCount = fields.size();
-            const bool trimmed = fields.trimmed;
-            // A column made text by numbers in exponent form alone is noted.
-            const auto notNumber = [&](size_t f, std::string_view v) {
-                ExponentNumbers& e = exponents[f];
-                if (!e.numbersOnly) return;
-                if (!IsExponentNumber(v)) {
-                    e.numbersOnly = false;
-                    return;
-                }
-                if (e.count++ == 0) {
-                    e.firstLine = line;
-                    // Shown in the note: a long one in part.
-                    e.first = v.size() <= 40 ? std::string(v) : std::string(v.substr(0, 40)) + "...";
-                }
-            };
-            for (size_t f = 0; f < fieldCount; ++f) {
-                Column& c = measured[f];
-                c.width = std::max(c.width, static_cast<int>(values[f].size()));
-                if (c.text) {
-                    if (exponents[f].numbersOnly) {
-                        const std::string_view v = trimmed ? values[f] : WithoutBlanks(values[f]);
-                        if (size_t point = std::string::npos; !NumberPoint(v, point)) notNumber(f, v);
-                    }
-                    continue;
-                }
-                const std::string_view v = trimmed ? values[f] : WithoutBlanks(values[f]);
-                size_t point = std::string::npos;
-                if (!NumberPoint(v, point)) {
-                    c.text = true;
-                    notNumber(f, v);
-                    continue;
-                }
-                const int before = static_cast<int>(point == std::string::npos ? v.size() : point);
-                const int after = point == std::string::npos ? 0 : static_cast<int>(v.size() - point - 1);
-                c.integerDigits = std::max(c.integerDigits, before);
-                c.decimals = std::max(c.decimals, after);
-            }
-            if (line % kProgressEvery == 0 || first.BytesRead() >= nextCheck) {
-                nextCheck = first.BytesRead() + kCheckEveryBytes;
-                control.ReportProgress(static_cast<int64_t>(first.BytesRead()),
-                                       2 * static_cast<int64_t>(first.TotalBytes()));
+            MeasureFields(fields, columns.data() + 1, exponents.data(), line);
+            if (line % kProgressEvery == 0 || text.BytesRead() >= nextCheck) {
+                nextCheck = text.BytesRead() + kCheckEveryBytes;
+                control.ReportProgress(static_cast<int64_t>(text.BytesRead()),
+                                       2 * static_cast<int64_t>(text.TotalBytes()));
                 if (control.StopRequested())
                     return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
             }
         }
-        if (first.Failed()) return readFailure(first);
+        if (text.Failed()) return readFailure(text);
         columns.resize(static_cast<size_t>(varCount) + 1);
         cb.VarCount = static_cast<int16_t>(varCount);
         int start = 1;
@@ -1392,8 +1716,9 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         }
         MakeNamesUnique(1);
         recordLength = start - 1;
+        measuredLines = line;
         counted = std::max<int64_t>(0, line - (header ? 1 : 0));
-        textBytes = first.TotalBytes();
+        textBytes = text.TotalBytes();
     }
     // The data file is measured before it is written: a few wide fields make
     // every record as wide. (A new study's text made from a measured source,
@@ -1411,8 +1736,10 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                                             request.Measured ? request.MeasuredSource : ImportSource{}));
     }
 
-    for (Column& c : columns)
-        c.inside = c.start >= 1 && c.width >= 0 && c.start - 1 + c.width <= recordLength;
+    for (Column& c : columns) {
+        c.inside = c.start >= 1 && c.width >= 0 && int64_t{c.start} - 1 + c.width <= recordLength;
+        c.end = c.inside ? c.start - 1 + c.width : 0;
+    }
     // A write that fails (a full disk, a file-size limit) says which file and why.
     const auto notWritten = [&](const FileResult& r) {
         return Failed("Import", failed + std::string(CRLF) + r.Message);
@@ -1424,51 +1751,39 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         return copied.Message.empty() ? Failed("Import", failed) : notWritten(copied);
     }
 
-    DelimitedReader second;
-    if (!second.Open(textPath, delimiter, settings.Encoding)) return notOpened(second);
+    // The file was changed in its place while it was read.
+    const auto changedFile = [&]() {
+        return Failed("Import", failed + std::string(CRLF) +
+                                    "The file changed while it was imported; nothing was imported. Import "
+                                    "it again when no program is writing it.");
+    };
+    RarePlacing rare(request, recordLength, static_cast<size_t>(varCount));
+    // The second reading takes the bytes of the first again, from the one
+    // descriptor: a file put in the name's place meanwhile is not read.
+    control.ReportProgress(static_cast<int64_t>(text.TotalBytes()),
+                           2 * static_cast<int64_t>(text.TotalBytes()));
+    if (!text.Rewind()) return notOpened(text);
     // (What the first reading found; a reader lists NULs only once it has met one.)
     fields.nuls.clear();
-    std::string notes;
+    // Each record is blanks, then its fields, then CR LF.
     std::string record;
-    int64_t line = 0;
-    const int64_t progressBase = static_cast<int64_t>(second.TotalBytes());
-    const int64_t progressTotal = progressBase + static_cast<int64_t>(second.TotalBytes());
-    // At most kMaxNotes notes, then their count.
-    int64_t noted = 0;
-    constexpr int64_t kMaxNotes = 1000;
-    // The header line's fields, by which a note may name its place.
-    std::vector<std::string> headerTexts(static_cast<size_t>(varCount));
-    // Where a note is in the file the text was made of: field `f` from 0.
-    const auto where = [&](int64_t at, size_t f) {
-        if (request.NoteWhere)
-            return request.NoteWhere(at, f, f < headerTexts.size() ? std::string_view(headerTexts[f]) : "");
-        return "Record" + NumberText(static_cast<double>(at)) + " Variable" +
-               NumberText(static_cast<double>(f + 1)) + " - ";
-    };
-    auto refuse = [&](int64_t lineNumber, size_t field, std::string_view what) {
-        if (++noted > kMaxNotes) return;
-        notes += where(lineNumber, field - 1);
-        notes += what;
-        notes += std::string(CRLF) + std::string(CRLF);
-    };
-    constexpr const char* kTooLong = "Data was longer than the field width. Variable was set to blank.";
-    constexpr const char* kNotNumber = "Data was not numeric. Variable was set to blank.";
-    static const std::string kCut =
-        "The text was longer than " + IntegerText(kMaxTextField) + " characters and was cut.";
-    int wholeDigits = 0;
+    int64_t& line = rare.line;
+    const int64_t progressBase = static_cast<int64_t>(text.TotalBytes());
+    const int64_t progressTotal = progressBase + static_cast<int64_t>(text.TotalBytes());
     uint64_t nextCheck = kCheckEveryBytes;
     uint64_t written = 0, nextWriteCheck = kCheckEveryBytes;
-    // By variable, what its values lost of a file read as UTF-8, counted
-    // by what of them the study keeps; and what the header held.
-    std::vector<CharacterLosses> losses(static_cast<size_t>(varCount));
+    // What the header held.
     std::vector<Cp1252Changes> headerLosses(static_cast<size_t>(varCount));
-    // The changes of the current record's fields, by field (none: null).
-    std::vector<const Cp1252Changes*> changeOf(static_cast<size_t>(varCount), nullptr);
+    std::vector<const Cp1252Changes*>& changeOf = rare.changeOf;
     // By variable, the NUL characters of its values and of its header.
     std::vector<NulCharacters> nulLosses(static_cast<size_t>(varCount));
     std::vector<size_t> headerNuls(static_cast<size_t>(varCount));
-    std::string fitted;
-    while (second.Next(fields)) {
+    const auto variables = static_cast<size_t>(varCount);
+    const Column* const placedColumns = columns.data() + 1;
+    const size_t recordBytes = static_cast<size_t>(std::max(recordLength, 0));
+    record.assign(recordBytes, ' ');
+    record += CRLF;
+    while (text.Next(fields)) {
         ++line;
         if (__builtin_expect(!fields.nuls.empty(), 0))
             CountNuls(fields, line, header && line == 1, !request.UseExistingCodebook, nulLosses, headerNuls);
@@ -1478,6 +1793,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         if (header && line == 1) {
             // Names in notes, in part when long; a field past the variables
             // too, as its values are refused.
+            std::vector<std::string>& headerTexts = rare.headerTexts;
             headerTexts.resize(
                 std::max(headerTexts.size(), std::min(fields.size(), static_cast<size_t>(kMaxColumns))));
             for (size_t f = 0; f < fields.size() && f < headerTexts.size(); ++f)
@@ -1493,148 +1809,29 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
                 if (c.field < changeOf.size()) changeOf[c.field] = nullptr;
             continue;
         }
-        record.assign(static_cast<size_t>(std::max(recordLength, 0)), ' ');
-        const std::string_view* const values = fields.views.data();
-        const Column* const placedColumns = columns.data() + 1;
-        const size_t fieldCount = fields.size();
-        const bool trimmed = fields.trimmed;
-        for (size_t f = 0; f < fieldCount; ++f) {
-            std::string_view v = values[f];
-            if (static_cast<int>(f) >= varCount) {
-                if (!v.empty()) refuse(line, f + 1, kTooLong);
-                continue;
-            }
-            const Column& c = placedColumns[f];
-            if (v.empty()) continue;
-            if (!c.text && !trimmed) v = WithoutBlanks(v);
-            if (v.empty()) continue;
-            if (c.text) {
-                const Cp1252Changes* changed = changeOf[f];
-                const bool counted = request.CountReferences || (changed && changed->referenced != 0);
-                if (static_cast<int>(v.size()) > c.width) {
-                    // A reference that does not fit is written as '?' when
-                    // that fits; a new study's widest field (a text wider
-                    // than any field) is cut where no reference breaks.
-                    fitted.assign(v);
-                    const ReferenceFit fit = FitReferencedText(
-                        fitted, static_cast<size_t>(std::max(c.width, 0)), !request.UseExistingCodebook);
-                    if (!fit.fits) {
-                        refuse(line, f + 1, kTooLong);
-                        continue;
-                    }
-                    if (fit.cut) refuse(line, f + 1, kCut);
-                    v = fitted;
-                    if (counted || fit.questioned != 0) losses[f].AddFitted(line, fit.kept, fit.questioned);
-                } else if (counted) {
-                    losses[f].AddFitted(line, CountKeptReferences(v), 0);
-                }
-                if (changed) losses[f].AddMalformed(line, *changed);
-                if (c.start >= 1 && c.start - 1 + static_cast<int>(v.size()) <= recordLength) {
-                    char* placed = record.data() + (c.start - 1);
-                    for (size_t i = 0; i < v.size(); ++i) {
-                        const auto u = static_cast<unsigned char>(v[i]);
-                        placed[i] = (u < 32 || u == 127) ? ' ' : v[i]; // control characters as blanks
-                    }
-                }
-                continue;
-            }
-            const int decimals = std::max(c.decimals, 0);
-            if (std::string_view text; ExactDecimal(v, decimals, text, wholeDigits)) {
-                const auto length = static_cast<int>(text.size());
-                if (wholeDigits > c.integerDigits || length > c.width) {
-                    refuse(line, f + 1, kTooLong);
-                    continue;
-                }
-                const int at = c.start + c.width - length;
-                if (c.inside || (at >= 1 && at - 1 + length <= recordLength))
-                    CopyShort(record.data() + (at - 1), text.data(), text.size());
-                continue;
-            }
-            if (PlainDecimal d; ReadPlainDecimal(v, decimals, d)) {
-                const int length = PlainDecimalLength(d, decimals);
-                if (d.wholeDigits + (d.negative ? 1 : 0) > c.integerDigits || length > c.width) {
-                    refuse(line, f + 1, kTooLong);
-                    continue;
-                }
-                const int at = c.start + c.width - length;
-                if (at >= 1 && at - 1 + length <= recordLength)
-                    WritePlainDecimal(d, decimals, record.data() + (at - 1));
-                continue;
-            }
-            if (IsNotNumeric(v)) {
-                refuse(line, f + 1, kNotNumber);
-                continue;
-            }
-            if (HasNoDigit(v)) {
-                // Not read as 0: what the study held is written back as it was.
-                if (static_cast<int>(v.size()) > c.width) {
-                    refuse(line, f + 1, kTooLong);
-                    continue;
-                }
-                const int at = c.start + c.width - static_cast<int>(v.size());
-                if (at >= 1 && at - 1 + static_cast<int>(v.size()) <= recordLength)
-                    std::copy(v.begin(), v.end(), record.begin() + (at - 1));
-                continue;
-            }
-            const double value = Val(v);
-            // The whole-number part as it would be written; a 0 before the
-            // point is not written, so it takes no place.
-            const double whole = std::trunc(std::fabs(value));
-            int wholeLength = 0;
-            if (whole >= 1e18) {
-                wholeLength = 19;
-            } else {
-                for (auto rest = static_cast<uint64_t>(whole); rest != 0; rest /= 10)
-                    ++wholeLength;
-            }
-            if (value < 0) ++wholeLength;
-            if (wholeLength > c.integerDigits) {
-                refuse(line, f + 1, kTooLong);
-                continue;
-            }
-            char shortText[40];
-            std::string longText;
-            const char* placed = shortText;
-            std::size_t length = ShortMaskedNumber(value, decimals, shortText);
-            if (length == 0) {
-                longText = MaskedNumber(value, decimals);
-                placed = longText.data();
-                length = longText.size();
-            }
-            if (static_cast<int>(length) > c.width) {
-                // Rounding made it longer (9.96 as 10.0): it would reach
-                // into the next field.
-                refuse(line, f + 1, kTooLong);
-                continue;
-            }
-            const int at = c.start + c.width - static_cast<int>(length);
-            if (at >= 1 && at - 1 + static_cast<int>(length) <= recordLength)
-                std::memcpy(record.data() + (at - 1), placed, length);
-            if (length > 15 && LostDigits(v, decimals, std::string_view(placed, length)))
-                refuse(line, f + 1,
-                       "The value " + std::string(v) +
-                           " has more digits than a number holds; it was written as " +
-                           std::string(placed, length) + ".");
-        }
+        // A file changed in its place since the first reading: what it holds
+        // now was not measured.
+        if (line > measuredLines) return changedFile();
+        std::memset(record.data(), ' ', recordBytes);
+        PlaceFields(fields, placedColumns, variables, record.data(), recordLength,
+                    fields.changed.empty() && !request.CountReferences && !text.Utf16(), rare);
         for (const RecordFields::Changed& c : fields.changed)
             if (c.field < changeOf.size()) changeOf[c.field] = nullptr;
-        record += CRLF;
         if (FileResult r = out.Write(record); !r) return notWritten(r);
         // Stop is looked for by the bytes read and by the bytes written: a
         // short line may make a wide record.
         written += record.size();
-        if (line % kProgressEvery == 0 || second.BytesRead() >= nextCheck || written >= nextWriteCheck) {
-            nextCheck = second.BytesRead() + kCheckEveryBytes;
+        if (line % kProgressEvery == 0 || text.BytesRead() >= nextCheck || written >= nextWriteCheck) {
+            nextCheck = text.BytesRead() + kCheckEveryBytes;
             nextWriteCheck = written + kCheckEveryBytes;
-            control.ReportProgress(progressBase + static_cast<int64_t>(second.BytesRead()), progressTotal);
+            control.ReportProgress(progressBase + static_cast<int64_t>(text.BytesRead()), progressTotal);
             if (control.StopRequested())
                 return Failed("Import", failed + std::string(CRLF) + "The import was stopped.");
         }
     }
-    if (second.Failed()) return readFailure(second);
-    if (noted > kMaxNotes)
-        notes += "And " + IntegerText(noted - kMaxNotes) + " more values like these." + std::string(CRLF) +
-                 std::string(CRLF);
+    if (text.Failed()) return readFailure(text);
+    if (text.Changed()) return changedFile();
+    std::string notes = rare.Notes();
     // What the variables lost comes first: a few notes, one or two a variable.
     const std::string end = std::string(CRLF) + std::string(CRLF);
     VariableNotes variableNotes;
@@ -1642,7 +1839,7 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
         std::string n;
         const Cp1252Changes& h = headerLosses[f];
         if (h.referenced != 0 || h.malformed != 0) {
-            n += where(1, f) + "The header held ";
+            n += rare.Where(1, f) + "The header held ";
             if (h.referenced != 0) n += KeptReferencesText(static_cast<int64_t>(h.referenced));
             if (h.referenced != 0 && h.malformed != 0) n += " and ";
             if (h.malformed != 0)
@@ -1652,23 +1849,27 @@ ConverterOutcome ImportDelimited(char delimiter, const ConverterRequest& request
             n += "." + end;
         }
         if (headerNuls[f] != 0)
-            n += where(1, f) + "The header held " + NulCharactersText(static_cast<int64_t>(headerNuls[f])) +
-                 "." + end;
+            n += rare.Where(1, f) + "The header held " +
+                 NulCharactersText(static_cast<int64_t>(headerNuls[f])) + "." + end;
         if (f < exponents.size() && exponents[f].count != 0 && exponents[f].numbersOnly &&
             columns[f + 1].text) {
             const ExponentNumbers& e = exponents[f];
-            n += where(e.firstLine, f) + "The variable holds text: " +
+            n += rare.Where(e.firstLine, f) + "The variable holds text: " +
                  (e.count == 1
                       ? std::string("1 of its values is a number in exponent form, here (")
                       : IntegerText(e.count) + " of its values are numbers in exponent form, the first "
                                                "of them here (") +
                  e.first + "), and a number is read in plain decimals only." + end;
         }
-        const auto at = [&](int64_t record) { return where(record, f); };
-        n += CharacterLossNotes(losses[f], at) + NulCharacterNote(nulLosses[f], at);
+        const auto at = [&](int64_t record) { return rare.Where(record, f); };
+        n += CharacterLossNotes(rare.losses[f], at) + NulCharacterNote(nulLosses[f], at);
         variableNotes.Add(n);
     }
     notes.insert(0, variableNotes.Text());
+    if (text.OddLastByte() != 0)
+        notes.insert(0, "The file is UTF-16 and ends in a single byte (byte" +
+                            NumberText(static_cast<double>(text.OddLastByte())) +
+                            "), half of a character: it was left out." + end);
     if (request.UseExistingCodebook) {
         if (FileResult r = out.Commit(); !r) return notWritten(r);
     } else {

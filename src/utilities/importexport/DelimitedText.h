@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,18 @@ public:
     DelimitedReader& operator=(const DelimitedReader&) = delete;
 
     bool Open(const std::string& path, char delimiter, TextEncoding encoding);
+    // Reads the file again from its start, from the same descriptor (a file
+    // put in the name's place meanwhile is not read), the bytes the reading
+    // so far took and no more.
+    bool Rewind();
+    // The file's size or time of change is no longer what it was when it was
+    // opened: it was written in its place meanwhile.
+    bool Changed() const;
+    // The number of a UTF-16 file's last byte when that byte is odd (half a
+    // unit, left out); 0 otherwise. Known at the file's end.
+    uint64_t OddLastByte() const { return oddLastByte_; }
+    // The file is read as UTF-16 (known once its first part is read).
+    bool Utf16() const { return utf16_; }
     // The next record's fields, each trimmed of blanks; in an unquoted field
     // a double quote becomes an apostrophe.
     bool Next(RecordFields& fields);
@@ -86,11 +99,11 @@ private:
     int fd_ = -1;
     char delimiter_ = '\t';
     std::array<uint8_t, 256> classes_{};
-    TextEncoding encoding_ = TextEncoding::Windows1252;
+    TextEncoding encoding_ = TextEncoding::Windows1252, askedEncoding_ = TextEncoding::Windows1252;
     std::string buffer_;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false, ended_ = false, failed_ = false, first_ = true;
-    bool utf16_ = false;
+    bool utf16_ = false, utf16Finished_ = false;
     // The file begins with UTF-8's byte-order mark.
     bool utf8Marked_ = false;
     // The text read so far held a NUL character.
@@ -99,7 +112,10 @@ private:
     // '?' and counted.
     Utf16ToUtf8 utf16Text_{false, "\xFF"};
     std::string raw_;
-    uint64_t consumed_ = 0, total_ = 0, fileRead_ = 0;
+    uint64_t consumed_ = 0, total_ = 0, fileRead_ = 0, oddLastByte_ = 0;
+    // The most bytes read from the file (a second reading's).
+    uint64_t limit_ = UINT64_MAX;
+    struct timespec modified_ {};
     std::string error_, refusal_;
 };
 

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
@@ -266,30 +267,25 @@ uint64_t ZipField(const unsigned char* at, int bytes) {
     return value;
 }
 
-bool ReadAt(std::FILE* f, uint64_t offset, std::vector<unsigned char>& into, size_t n) {
+bool ReadAt(int fd, uint64_t offset, std::vector<unsigned char>& into, size_t n) {
     into.resize(n);
-    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-           (n == 0 || std::fread(into.data(), 1, n, f) == n);
+    for (size_t done = 0; done < n;) {
+        const ssize_t got = ::pread(fd, into.data() + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
 }
 
-// The most bytes each entry of the zip archive at `path` can take in the
+// The most bytes each entry of the zip archive open on `f` can take in the
 // file, whatever its central directory says it packs to: from its local
 // header up to the next entry's local header or the directory. In the
 // order of the directory (libzip's indexes); empty when the directory
-// cannot be read here.
-std::vector<uint64_t> ZipEntrySpans(const std::string& path, uint64_t fileBytes) {
+// cannot be read here. (Read from the descriptor libzip reads: a file put
+// in the name's place is not measured.)
+std::vector<uint64_t> ZipEntrySpans(int f, uint64_t fileBytes) {
     std::vector<uint64_t> spans;
-    int fd = -1;
-    if (!OpenRegularFile(path, O_RDONLY, fd)) return spans;
-    std::FILE* f = fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return spans;
-    }
-    struct Close {
-        std::FILE* f;
-        ~Close() { std::fclose(f); }
-    } close{f};
     // The end record lies in the last 22 bytes and a comment of at most
     // 65535.
     const uint64_t tail = std::min<uint64_t>(fileBytes, 22 + 65535);
@@ -374,6 +370,11 @@ public:
             refusal_ = opened.Message;
             return false;
         }
+        // The size and the entries' spans come from the descriptor opened,
+        // before libzip takes it.
+        struct stat st {};
+        fileBytes_ = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        spans_ = ZipEntrySpans(fd, fileBytes_);
         zip_ = zip_fdopen(fd, ZIP_RDONLY, &error);
         if (!zip_) {
             ::close(fd);
@@ -384,8 +385,6 @@ public:
             zip_error_fini(&e);
             return false;
         }
-        fileBytes_ = ForeignFileBytes(path);
-        spans_ = ZipEntrySpans(path, fileBytes_);
         if (static_cast<zip_int64_t>(spans_.size()) != zip_get_num_entries(zip_, 0)) spans_.clear();
         return true;
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "study/CodebookFile.h"
 #include "study/CodebookTables.h"
 #include "study/DataFileReader.h"
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProcessIo.h"
 #include "utilities/importexport/DelimitedText.h"
@@ -237,7 +240,8 @@ TEST_F(DelimitedStudy, ExportFailuresLeaveTheDialogOpen) {
     WriteStudy(dir, "s", {{"A", "N1", 1, "", ""}}, {"1"});
     ConverterOutcome o = ExportDelimited(',', Names("none", "none.dat", "x.csv"), settings, control);
     EXPECT_EQ(o.ErrorFlag, -1);
-    EXPECT_EQ(o.Message, "Export failed!\r\nUnable to read the codebook.");
+    EXPECT_EQ(o.Message, "Export failed!\r\nUnable to read the codebook.\r\n\r\nStudy not found.\r\n\r\n" +
+                             UpperCase(dir.File("none.cod")));
     o = ExportDelimited(',', Names("s", "missing.dat", "x.csv"), settings, control);
     EXPECT_EQ(o.ErrorFlag, -1);
     EXPECT_EQ(o.Message, "Export failed!");
@@ -454,8 +458,8 @@ TEST_F(DelimitedStudy, AWideTextIsCutAndTheDataFileMeasured) {
     r.Header = false;
     ConverterOutcome o = ImportDelimited(',', r, settings, control);
     ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
-    EXPECT_EQ(o.Report,
-              "Record 1 Variable 1 - The text was longer than 32767 characters and was cut.\r\n\r\n");
+    EXPECT_EQ(o.Report, "Record 1 Variable 1 - The text was longer than 32767 characters (it held 40000) and "
+                        "was cut.\r\n\r\n");
     EXPECT_NE(FileText(dir.File("s.cod")).find("Format = A32767"), std::string::npos);
     EXPECT_EQ(FileText(dir.File("s.dat")),
               std::string(32767, 'x') + "\r\n" + "yy" + std::string(32765, ' ') + "\r\n");
@@ -712,6 +716,134 @@ TEST_F(DelimitedStudy, PythonCsvReadsTheExport) {
                       &status);
     if (status != 0) GTEST_SKIP() << "python3 is not available";
     EXPECT_EQ(out, "[['ID', 'T'], ['1', 'a,b \"q\"'], ['2', '\xc3\xa9t\xc3\xa9']]\n");
+}
+
+} // namespace
+
+namespace {
+
+// The text is read twice, to measure and to write, from the one descriptor
+// it was opened on: a file put in its name's place between the readings (by
+// the report that ends the first) is not read, neither measured by the first
+// file's widths for a new study nor written whole for an existing one whose
+// budget it would pass (30,000 records of 20,002 bytes). A file written in
+// its place meanwhile is refused, and the study is left as it was.
+TEST_F(DelimitedStudy, AFileReplacedBetweenItsReadingsIsReadAsOneFile) {
+    std::string many;
+    for (int i = 0; i < 30000; ++i)
+        many += "1\r\n";
+    struct Case {
+        const char* study;
+        bool existing;
+        std::string text, meanwhile;
+        bool inPlace;
+        std::string message, data;
+    };
+    const Case cases[] = {
+        {"new", false, "a,1\r\nbb,22\r\n", std::string(40, 'z') + ",333\r\n", false,
+         "Import was successful!\r\n\r\nThe new Orvalis file contains 2 variables and 2 records.",
+         "a  1\r\nbb22\r\n"},
+        {"wide", true, "a\r\nb\r\n", many, false,
+         "Import was successful!\r\n\r\nThe new Orvalis file contains 1 variables and 2 records.",
+         "a" + std::string(19999, ' ') + "\r\nb" + std::string(19999, ' ') + "\r\n"},
+        {"wide", true, "a\r\nb\r\n", "a\r\nb\r\nc\r\n", true,
+         "Import failed!\r\nThe file changed while it was imported; nothing was imported. Import it again "
+         "when no program is writing it.",
+         "w\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.study) + (c.inPlace ? " in place" : ""));
+        WriteStudy(dir, "wide", {{"WIDE", "A20000", 1, "", ""}}, {"w"});
+        dir.Write("t.csv", c.text);
+        dir.Write("other.csv", c.meanwhile);
+        bool swapped = false;
+        control.SetProgressCallback([&](const TaskProgress&) {
+            if (swapped) return;
+            swapped = true;
+            if (c.inPlace)
+                dir.Write("t.csv", c.meanwhile);
+            else
+                ASSERT_EQ(std::rename(dir.File("other.csv").c_str(), dir.File("t.csv").c_str()), 0);
+        });
+        ConverterRequest r = Names(c.study, std::string(c.study) + ".dat", "t.csv");
+        r.Header = false;
+        r.UseExistingCodebook = c.existing;
+        ConverterOutcome o;
+        {
+            FileSizeLimit limit(rlim_t{16} << 20);
+            o = ImportDelimited(',', r, settings, control);
+        }
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(o.Message, c.message);
+        EXPECT_EQ(o.Report, "");
+        EXPECT_EQ(FileText(dir.File(std::string(c.study) + ".dat")), c.data);
+        control.SetProgressCallback(nullptr);
+    }
+}
+
+// A codebook's field that ends past the columns a record holds (its length
+// with CR LF a 32-bit number) is refused when the codebook is read, with
+// the reason, whether it is the last variable or not; the import into it
+// says so and writes nothing. A field far out but within them is exported
+// at the cost of the records the data file holds, not of the codebook's
+// columns (a 2 GB record for 9 bytes of data before).
+TEST_F(DelimitedStudy, CodebookColumnsPastARecordAreRefusedWhenRead) {
+    dir.Write("t.csv", "1,x,2\r\n");
+    struct Case {
+        std::initializer_list<TestVariable> variables;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{{"A", "N1", 1, "", ""}, {"B", "A2147483647", 2, "", ""}, {"C", "N1", 3, "", ""}},
+         "Variable 2 (B) ends at column 2147483648"},
+        {{{"A", "N1", 1, "", ""}, {"B", "A1", 2, "", ""}, {"C", "N2147483647", 3, "", ""}},
+         "Variable 3 (C) ends at column 2147483649"},
+        {{{"A", "N1", 1, "", ""}, {"B", "A1824", 2147481823, "", ""}, {"C", "N1", 3, "", ""}},
+         // (A start column is read as a single-precision number: 2147481856.)
+         "Variable 2 (B) ends at column 2147483679"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteStudy(dir, "s", c.variables, {"1 2"});
+        const std::string refusal = "An error occured while reading the study.\r\n\r\n" +
+                                    UpperCase(dir.File("s.cod")) + "\r\n\r\n" + c.reason +
+                                    ": a data record holds at most 2147483645 columns.";
+        CodebookTables tables;
+        int16_t flag = 0;
+        std::string message;
+        ReadCodeBookInto(tables, dir.File("s.cod"), flag, message);
+        EXPECT_EQ(flag, -1);
+        EXPECT_EQ(message, refusal);
+        ConverterRequest r = Names("s", "s.dat", "t.csv");
+        r.Header = false;
+        r.UseExistingCodebook = true;
+        const ConverterOutcome o = ImportDelimited(',', r, settings, control);
+        EXPECT_EQ(o.ErrorFlag, -1);
+        EXPECT_EQ(o.Message, "Import failed!\r\n\r\n" + refusal);
+        EXPECT_EQ(FileText(dir.File("s.dat")), "1 2\r\n");
+    }
+
+    WriteStudy(dir, "far", {{"A", "N1", 1, "", ""}, {"B", "A1", 2147481823, "", ""}}, {"1", "2", "3"});
+    const std::optional<std::string> exported = OutputOfChild(
+        [&] {
+            const auto peak = [] {
+                std::ifstream status("/proc/self/status");
+                std::string key;
+                long value = 0;
+                while (status >> key)
+                    if (key == "VmHWM:" && status >> value) return value;
+                return 0L;
+            };
+            const long before = peak();
+            const ConverterOutcome o =
+                ExportDelimited(',', Names("far", "far.dat", "far.csv"), settings, control);
+            return o.Message + "\n" + (peak() - before < 256 * 1024 ? "small" : "large");
+        },
+        120);
+    ASSERT_TRUE(exported.has_value());
+    EXPECT_EQ(*exported,
+              "Export was successful!\r\n\r\nThe new file contains 2 variables and 3 records.\nsmall");
+    EXPECT_EQ(FileText(dir.File("far.csv")), "A,B\r\n1, \r\n2, \r\n3, \r\n");
 }
 
 } // namespace

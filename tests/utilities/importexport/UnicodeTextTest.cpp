@@ -125,6 +125,27 @@ TEST_F(UnicodeText, Utf16FilesAreReadAsUtf16) {
                             kEnd);
 }
 
+// A UTF-16 file cut short by one byte (an odd last byte, half a unit) makes
+// no record of it and keeps its last value whole; the report says what
+// became of the byte, after the last line end or within the last line.
+TEST_F(UnicodeText, AnOddLastByteOfUtf16IsNamed) {
+    RunPython("import os, sys\n"
+              "d = sys.argv[1]\n"
+              "text = 'id,city\\r\\n1,caf\\u00e9\\r\\n'.encode('utf-16')\n"
+              "open(os.path.join(d, 'after.csv'), 'wb').write(text + b'x')\n"
+              "open(os.path.join(d, 'within.csv'), 'wb').write(text[:-4] + b'x')\n");
+    const StudyValues expected{{"id", "city"}, {{" 1", "caf\xE9"}}};
+    const std::pair<const char*, int> files[] = {{"after.csv", 37}, {"within.csv", 33}};
+    for (const auto& [file, byte] : files) {
+        SCOPED_TRACE(file);
+        const ConverterOutcome o = Run(ImportCsv, file);
+        ASSERT_EQ(o.ErrorFlag, 0) << o.Message;
+        ExpectSameStudy(Study(), expected);
+        EXPECT_EQ(o.Report, "The file is UTF-16 and ends in a single byte (byte " + std::to_string(byte) +
+                                "), half of a character: it was left out." + kEnd);
+    }
+}
+
 // A value whose references do not fit its field comes in with each written
 // as '?' when that fits, and the report counts them once; a cut never ends
 // inside a reference, and only what is kept is counted. For a UTF-8 file, a
@@ -149,7 +170,6 @@ TEST_F(UnicodeText, AReferenceNeverCostsItsValue) {
               "        ['x' + L, 5]]\n"
               "with open(os.path.join(d, 'small.csv'), 'w', newline='', encoding='utf-8') as f:\n"
               "    csv.writer(f).writerows(rows)\n");
-    const std::string cut = "The text was longer than 32767 characters and was cut." + kEnd;
     const auto cutFrom = [](int held) {
         return "The text was longer than 32767 characters (it held " + std::to_string(held) +
                ") and was cut." + kEnd;
@@ -184,7 +204,7 @@ TEST_F(UnicodeText, AReferenceNeverCostsItsValue) {
     const Case cases[] = {
         {"u.csv", ImportUtf8Csv, newStudy,
          "Record 2 Variable 1 - " + kept + "Record 3 Variable 1 - " + questioned + "Record 4 Variable 1 - " +
-             cut},
+             cutFrom(32774)},
         {"u.xlsx", ImportSpreadsheet, workbookRecords,
          "Cell A2 - " + kept +
              "Cell A3 - 10003 characters that Windows-1252 lacks, written as ? as their character references "
