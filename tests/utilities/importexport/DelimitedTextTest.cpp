@@ -241,7 +241,7 @@ TEST_F(DelimitedStudy, ExportFailuresLeaveTheDialogOpen) {
     ConverterOutcome o = ExportDelimited(',', Names("none", "none.dat", "x.csv"), settings, control);
     EXPECT_EQ(o.ErrorFlag, -1);
     EXPECT_EQ(o.Message, "Export failed!\r\nUnable to read the codebook.\r\n\r\nStudy not found.\r\n\r\n" +
-                             UpperCase(dir.File("none.cod")));
+                             dir.File("none.cod"));
     o = ExportDelimited(',', Names("s", "missing.dat", "x.csv"), settings, control);
     EXPECT_EQ(o.ErrorFlag, -1);
     EXPECT_EQ(o.Message, "Export failed!");
@@ -805,8 +805,8 @@ TEST_F(DelimitedStudy, CodebookColumnsPastARecordAreRefusedWhenRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         WriteStudy(dir, "s", c.variables, {"1 2"});
-        const std::string refusal = "An error occured while reading the study.\r\n\r\n" +
-                                    UpperCase(dir.File("s.cod")) + "\r\n\r\n" + c.reason +
+        const std::string refusal = "An error occured while reading the study.\r\n\r\n" + dir.File("s.cod") +
+                                    "\r\n\r\n" + c.reason +
                                     ": a data record holds at most 2147483645 columns.";
         CodebookTables tables;
         int16_t flag = 0;
