@@ -16,6 +16,7 @@
 #include "analysis/run/RunController.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
+#include "results/forms/ResultsDocumentView.h"
 #include "results/forms/ResultsForm.h"
 #include "startup/SecretStore.h"
 #include "startup/Settings.h"
@@ -204,4 +205,20 @@ bool SaveButtonAndWait(ResultsForm& form) {
     auto end = std::make_shared<std::optional<bool>>();
     form.SaveButton_Click(Keep(end));
     return Ended(end);
+}
+
+::testing::AssertionResult ZoomAndLayOutWhole(ResultsForm& form, int percent, int menuItem) {
+    if (menuItem != 0) {
+        form.ResultsViewZoomItem_Click(menuItem);
+    } else {
+        form.cboZoom->setEditText(QString::number(percent));
+        form.ApplyZoomBox();
+    }
+    ResultsDocumentView* view = form.TXTextControl1;
+    if (view->Zoom() != percent) return ::testing::AssertionFailure() << "the zoom is " << view->Zoom();
+    if (!view->LayOutTo(view->document()->characterCount(), {}))
+        return ::testing::AssertionFailure() << "the layout did not come to the end";
+    if (!WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }))
+        return ::testing::AssertionFailure() << "the layout's steps did not come to the end";
+    return ::testing::AssertionSuccess();
 }

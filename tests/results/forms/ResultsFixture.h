@@ -4,6 +4,8 @@
 // is run once through the run loop, and each procedure's results document
 // and graph file are kept for the window tests.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -39,3 +41,6 @@ bool WaitForFileJob(ResultsForm& form);
 bool OpenAndWait(ResultsForm& form, const std::string& path, int milliseconds = kWaitMilliseconds);
 bool SaveAndWait(ResultsForm& form, const std::string& path);
 bool SaveButtonAndWait(ResultsForm& form);
+// Sets the zoom as a user does (View > Zoom's item `menuItem`, or with none
+// the percent typed into the box) and lays the document out to its end.
+::testing::AssertionResult ZoomAndLayOutWhole(ResultsForm& form, int percent, int menuItem);

@@ -224,16 +224,7 @@ TEST_F(ResultsWindowOnXTest, PageViewShowsThePrintedPagesAtEveryZoomAndSize) {
             }
             for (const Zoom& zoom : zooms) {
                 SCOPED_TRACE("zoom " + std::to_string(zoom.percent));
-                if (zoom.menuItem != 0) {
-                    form->ResultsViewZoomItem_Click(zoom.menuItem);
-                } else {
-                    form->cboZoom->setEditText(QString::number(zoom.percent));
-                    form->ApplyZoomBox();
-                }
-                ASSERT_EQ(view->Zoom(), zoom.percent);
-                ASSERT_TRUE(view->LayOutTo(document->characterCount(), {}));
-                ASSERT_TRUE(
-                    WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
+                ASSERT_TRUE(ZoomAndLayOutWhole(*form, zoom.percent, zoom.menuItem));
                 Settle();
                 ++checked;
                 EXPECT_EQ(view->SheetCount(), footers);

@@ -2774,15 +2774,7 @@ TEST_F(ResultsWindowTest, PageViewShowsThePrintedPagesAtEveryZoom) {
         const std::string unzoomed = view->RtfText();
         for (const Zoom& zoom : zooms) {
             SCOPED_TRACE("zoom " + std::to_string(zoom.percent));
-            if (zoom.menuItem != 0) {
-                form->ResultsViewZoomItem_Click(zoom.menuItem);
-            } else {
-                form->cboZoom->setEditText(QString::number(zoom.percent));
-                form->ApplyZoomBox();
-            }
-            ASSERT_EQ(view->Zoom(), zoom.percent);
-            ASSERT_TRUE(view->LayOutTo(document->characterCount(), {}));
-            ASSERT_TRUE(WaitFor([view] { return view->LaidOut() >= view->document()->characterCount(); }));
+            ASSERT_TRUE(ZoomAndLayOutWhole(*form, zoom.percent, zoom.menuItem));
             for (int turn = 0; turn < 10; ++turn)
                 QCoreApplication::processEvents();
             // Page view kept its sheets.
