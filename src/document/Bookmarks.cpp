@@ -1,5 +1,7 @@
 #include "document/Bookmarks.h"
 
+#include <algorithm>
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -91,17 +93,32 @@ int PrintedPageStart(const QTextDocument& document, int page, const BookmarkProg
     return holder.position();
 }
 
+int PageMarkNumber(const QString& name) {
+    if (name.size() < 2 || name.front() != QLatin1Char('p') || !name.at(1).isDigit()) return 0;
+    bool number = false;
+    const int page = QStringView(name).mid(1).toInt(&number);
+    return number && page > 0 ? page : 0;
+}
+
 int FirstPageMark(const QTextDocument& document, int& position) {
     position = -1;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
-            for (const QString& name : it.fragment().charFormat().anchorNames()) {
-                if (name.size() < 2 || name.front() != QLatin1Char('p')) continue;
-                bool number = false;
-                const int page = QStringView(name).mid(1).toInt(&number);
-                if (!number || page < 1 || !name.at(1).isDigit()) continue;
-                position = it.fragment().position();
-                return page;
-            }
+            for (const QString& name : it.fragment().charFormat().anchorNames())
+                if (const int page = PageMarkNumber(name); page > 0) {
+                    position = it.fragment().position();
+                    return page;
+                }
+    return 0;
+}
+
+int LastPageMark(const QTextDocument& document) {
+    for (QTextBlock block = document.lastBlock(); block.isValid(); block = block.previous()) {
+        int found = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            for (const QString& name : it.fragment().charFormat().anchorNames())
+                found = std::max(found, PageMarkNumber(name));
+        if (found > 0) return found;
+    }
     return 0;
 }

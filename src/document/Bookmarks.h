@@ -34,3 +34,8 @@ int PrintedPageStart(const QTextDocument& document, int page, const BookmarkProg
 // number): its number, and its position in `position`; 0 when the document
 // has none.
 int FirstPageMark(const QTextDocument& document, int& position);
+// The number of the last page mark of a results document (0: none), looked
+// for from its end.
+int LastPageMark(const QTextDocument& document);
+// The page number a page mark's name holds; 0 for another name.
+int PageMarkNumber(const QString& name);

@@ -1409,32 +1409,6 @@ void ResultsForm::ResultsReplace_Click() {
     replace.exec();
 }
 
-namespace {
-
-// The number of a results document's page mark (the bookmark "p" and a
-// number); 0 for another name.
-int PageMarkNumber(const QString& name) {
-    if (name.size() < 2 || name.front() != QLatin1Char('p') || !name.at(1).isDigit()) return 0;
-    bool number = false;
-    const int page = QStringView(name).mid(1).toInt(&number);
-    return number && page > 0 ? page : 0;
-}
-
-// The number of the last page mark of a results document (0: none),
-// looked for from its end.
-int LastPageMark(const QTextDocument& document) {
-    for (QTextBlock block = document.lastBlock(); block.isValid(); block = block.previous()) {
-        int found = 0;
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            for (const QString& name : it.fragment().charFormat().anchorNames())
-                found = std::max(found, PageMarkNumber(name));
-        if (found > 0) return found;
-    }
-    return 0;
-}
-
-} // namespace
-
 void ResultsForm::ResultsGoTo_Click() {
     const auto ask = [this](int first, int last) {
         GoToPageDialog dialog(first, last, this);
